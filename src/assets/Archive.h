@@ -1,0 +1,56 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <zlib.h>
+
+// The data archive "obuk.dat": one gzip stream whose uncompressed content ends with
+// a 9-byte trailer ("TB", two unused bytes, the entry count, the directory offset)
+// and holds a directory of 24-byte entries (name[16], size, offset; little-endian).
+
+struct ArchiveEntry {
+  char name[16];
+  uint32_t size;
+  uint32_t offset;
+};
+
+struct ArchiveDirectoryRecord {
+  uint8_t count = 0;
+  ArchiveEntry entries[255];
+};
+
+extern ArchiveDirectoryRecord ArchiveDirectory;
+extern char ArchivePath[128];
+
+// Reads the trailer and the directory. False when the file is missing, not readable
+// or lacks the trailer magic.
+bool CheckArchive(const char* fileName);
+
+// The named entry's offset and size. A name that is not in the directory gives
+// EntryMissing; the last of several entries with the same name is the one used.
+constexpr int64_t EntryMissing = -1;
+int64_t FindEntryOffset(const char* name);
+int64_t FindEntrySize(const char* name);
+
+// Reads the whole named entry into `destination`, at most `capacity` bytes.
+// Returns the number of bytes read (0 for a missing entry or an archive that
+// cannot be opened).
+size_t LoadArchiveFile(const char* name, void* destination, size_t capacity);
+
+// A gz stream on the archive positioned inside one entry, for the loaders that read
+// their file piece by piece. Reads never go beyond the entry's end: past it,
+// GetByte returns -1 and Read returns fewer bytes.
+struct EntryStream {
+  gzFile file = nullptr;
+  uint32_t entryOffset = 0;
+  uint32_t entrySize = 0;
+  uint32_t position = 0;  // within the entry
+};
+
+// Opens the archive and looks the entry up; false (and nothing open) when the archive
+// cannot be opened or the entry is missing.
+bool OpenEntry(const char* name, EntryStream& stream);
+// Moves to an offset within the entry (forward or back).
+void SeekEntry(EntryStream& stream, uint32_t offset);
+int GetEntryByte(EntryStream& stream);
+size_t ReadEntry(EntryStream& stream, void* destination, size_t count);
+void CloseEntry(EntryStream& stream);

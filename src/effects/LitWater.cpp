@@ -1,0 +1,3 @@
+#include "effects/Parts.h"
+// Placeholder until the part is written.
+void RunLitWater(int32_t) {}

@@ -1,0 +1,2 @@
+// Placeholder until the music kit is written.
+#include "music/Music.h"

@@ -1,0 +1,2 @@
+// Placeholder until the display kit is written.
+#include "platform/Display.h"

@@ -1,0 +1,2 @@
+// Placeholder until the backend is written.
+#include "platform/Display.h"

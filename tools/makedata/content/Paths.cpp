@@ -1,0 +1,3 @@
+// Placeholder until this family is written.
+#include "content/Content.h"
+void AddPaths(std::vector<ArchiveFile>&) {}

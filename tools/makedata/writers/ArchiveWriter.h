@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Writes the data archive: the entries' data one after another, the directory of
+// 24-byte entries (name[16], size, offset, little-endian), the 9-byte trailer
+// ("TB", two zero bytes, count, directory offset), all in one gzip stream.
+
+struct ArchiveFile {
+  std::string name;  // at most 15 bytes
+  std::vector<uint8_t> data;
+};
+
+// The uncompressed content of an archive of these files, in this order.
+std::vector<uint8_t> BuildArchiveContent(const std::vector<ArchiveFile>& files);
+
+// A gzip stream of `content` with no time stamp or file name, so that the same
+// content always gives the same bytes.
+std::vector<uint8_t> GzipBytes(const std::vector<uint8_t>& content);
+
+// Writes bytes to a file; false on failure.
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
