@@ -67,29 +67,27 @@ bool LoadPcx(const char* name, uint16_t* destination, size_t capacity) {
   const size_t usefulRows = (capacity + static_cast<size_t>(width) - 1) / static_cast<size_t>(width);
   const size_t rows = usefulRows < static_cast<size_t>(height) ? usefulRows : static_cast<size_t>(height);
   bool ended = false;
+  bool lineIsWhite = false;
   for (size_t y = 0; y < rows; ++y) {
     // Runs cover the whole scan line (all planes) and stop at its end. Bytes beyond
-    // the entry read as the end-of-file value, a run of 0xFF: once the entry has
-    // ended, every further line is all 0xFF and need not be decoded again.
+    // the entry read as the end-of-file value, which decodes as runs of 0xFF: once the
+    // entry has ended, the rest of the line and every further line are all 0xFF.
     size_t filled = 0;
-    while (!ended && filled < lineBytes) {
+    if (ended) {
+      if (!lineIsWhite) std::memset(line.data(), 0xFF, lineBytes);
+      lineIsWhite = true;
+      filled = lineBytes;
+    }
+    while (filled < lineBytes) {
       const int c = GetEntryByte(stream);
-      if (c < 0) {
+      const int value = (c >= 0 && (c & 0xC0) == 0xC0) ? GetEntryByte(stream) : c;
+      if (value < 0) {
         ended = true;
         std::memset(line.data() + filled, 0xFF, lineBytes - filled);
-        filled = lineBytes;
         break;
       }
       if ((c & 0xC0) == 0xC0) {
         size_t count = static_cast<size_t>(c & 0x3F);
-        const int value = GetEntryByte(stream);
-        if (value < 0) {
-          // The end-of-file value is itself 0xFF and so is all that follows.
-          ended = true;
-          std::memset(line.data() + filled, 0xFF, lineBytes - filled);
-          filled = lineBytes;
-          break;
-        }
         if (count > lineBytes - filled) count = lineBytes - filled;
         std::memset(line.data() + filled, value, count);
         filled += count;
