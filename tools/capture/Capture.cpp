@@ -293,8 +293,8 @@ void OnExit(int status) {
   if (!Options.pngDir.empty()) FlushCaptures(VirtualTicks(), true);
   if (status == VirtualTimeLimitStatus)
     std::fprintf(stderr, "obuk-capture: stopped past the bound of %.3f virtual seconds\n", Options.maxSeconds);
-  std::fprintf(stderr, "obuk-capture: status %d after %.3f virtual seconds, %llu pictures shown", status,
-               VirtualSeconds(), static_cast<unsigned long long>(Pictures.frames));
+  std::fprintf(stderr, "obuk-capture: status %d after %.3f virtual seconds, display %d, %llu pictures shown", status,
+               VirtualSeconds(), static_cast<int>(VirtualOpenedMode()), static_cast<unsigned long long>(Pictures.frames));
   if (!Options.pngDir.empty()) std::fprintf(stderr, ", %d PNG files written", Pictures.written);
   std::fprintf(stderr, "\n");
 }
