@@ -88,21 +88,23 @@ TunnelPoint TraceTunnelPoint(int32_t gx, int32_t gy) {
   return point;
 }
 
+void StoreTunnelPoint(TunnelGrid& grid, int32_t n, const TunnelPoint& point) {
+  if (point.light <= FogLightLimit) {
+    grid.depth[n] = 128;
+    grid.angle[n] = 128;
+    grid.fog[n] = 255;
+  } else {
+    grid.depth[n] = point.depth;
+    grid.angle[n] = point.angle;
+    // As a byte this reads 256 - light: near walls get little fog, far ones much.
+    grid.fog[n] = -point.light;
+  }
+}
+
 void TraceTunnelGrid(TunnelGrid& grid) {
   for (int32_t gy = 0; gy < TunnelGridRows; ++gy) {
     for (int32_t gx = 0; gx < TunnelGridColumns; ++gx) {
-      const int32_t n = gy * TunnelGridColumns + gx;
-      const TunnelPoint point = TraceTunnelPoint(gx, gy);
-      if (point.light <= FogLightLimit) {
-        grid.depth[n] = 128;
-        grid.angle[n] = 128;
-        grid.fog[n] = 255;
-      } else {
-        grid.depth[n] = point.depth;
-        grid.angle[n] = point.angle;
-        // As a byte this reads 256 - light: near walls get little fog, far ones much.
-        grid.fog[n] = -point.light;
-      }
+      StoreTunnelPoint(grid, gy * TunnelGridColumns + gx, TraceTunnelPoint(gx, gy));
     }
   }
 }

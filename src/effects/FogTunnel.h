@@ -37,6 +37,9 @@ struct TunnelPoint {
 // Casts the ray of grid point (gx, gy) with the current view.
 TunnelPoint TraceTunnelPoint(int32_t gx, int32_t gy);
 
+// Stores one traced point at grid index n; far points (light 30 or less) become fog.
+void StoreTunnelPoint(TunnelGrid& grid, int32_t n, const TunnelPoint& point);
+
 // Traces every grid point into the three planes; far points (light 30 or less)
 // become fog: depth 128, angle 128, fog 255.
 void TraceTunnelGrid(TunnelGrid& grid);
