@@ -43,7 +43,9 @@ TEST(GreetBlobs, SpriteIsASoftDisc) {
       const uint8_t v = sprite[r * 64 + c];
       ASSERT_LE(v, 127);
       const double distance = std::hypot(c - 32.0, r - 32.0);
-      if (distance > 31.0 && (r < 15 || r > 49 || c < 15 || c > 49)) ASSERT_LT(v, 66) << r << "," << c;
+      if (distance > 31.0 && (r < 15 || r > 49 || c < 15 || c > 49)) {
+        ASSERT_LT(v, 66) << r << "," << c;
+      }
     }
   }
   // It fades outwards from the middle.
@@ -64,7 +66,9 @@ TEST(GreetBlobs, SumsSaturateAndStayInTheSpriteSquare) {
   EXPECT_EQ(buffer[(136 + 32) * 320 + 256 + 32], 255);
   for (int32_t i = 0; i < Pixels; ++i) {
     const int32_t x = i % 320, y = i / 320;
-    if (x < 256 || y < 136) ASSERT_EQ(buffer[i], 0) << x << "," << y;
+    if (x < 256 || y < 136) {
+      ASSERT_EQ(buffer[i], 0) << x << "," << y;
+    }
   }
   // Two balls a sprite apart reach the threshold between them before either alone.
   std::vector<uint8_t> pair(Pixels, 0);
