@@ -244,15 +244,11 @@ void BuildGreetObject() {
   ComputeNormals(GreetObject);
 }
 
-void RunGreetings() {
-  struct NamePlace {
-    int16_t x, y;
-  };
-  NamePlace places[GreetNameCount];
+void StartGreetings(GreetState& state, uint16_t* frame) {
   for (int32_t i = 0; i < GreetNameCount; ++i) {
     const int32_t n = static_cast<int32_t>(std::strlen(GreetNames[i]));
-    places[i].x = static_cast<int16_t>(Rand() % (320 - 34 * n));
-    places[i].y = static_cast<int16_t>(Rand() % 165);
+    state.places[i].x = static_cast<int16_t>(Rand() % (320 - 34 * n));
+    state.places[i].y = static_cast<int16_t>(Rand() % 165);
   }
 
   // The noise, the grid and the texture live on after the part (nothing frees them);
@@ -281,57 +277,69 @@ void RunGreetings() {
 
   BlobSprite = static_cast<uint8_t*>(std::malloc(BlobSpritePixels));
   BlobBuffer = static_cast<uint8_t*>(std::malloc(FramePixelCount));
-
-  auto* frame = static_cast<uint16_t*>(DisplayLock());
-  uint32_t lastTick = TickCounter.load();
-
   BuildBlobSprite(BlobSprite);
-  Ball balls[BallCount];
-  for (Ball& ball : balls) StartBall(ball);
+  for (Ball& ball : state.balls) StartBall(ball);
   for (int32_t i = 0; i < GreetFaceCount; ++i) GreetFaces[i].target = frame;
+  state.smoothNow = true;
+}
 
-  bool smoothNow = true;  // the noise moves on every second tick
+void GreetFrame(GreetState& state, uint16_t* frame, int32_t ticks, int32_t syncValue) {
+  NoiseField& noise = *GreetNoise;
+  WarpPoints& grid = *GreetWarp;
+  ClearDepth();
+
+  SeedNoise(noise, NoiseFrameSeedCell);  // every frame, also without a tick
+  if (ticks > 0) {
+    BuildWarpPoints(noise, grid);
+    for (int32_t i = 0; i < ticks; ++i) {
+      if (state.smoothNow) SmoothNoise(noise, NoiseFrameRows);  // every second tick
+      state.smoothNow = !state.smoothNow;
+    }
+    ClampNoise(noise);
+  }
+  WarpGrid(grid, frame);
+
+  std::memset(BlobBuffer, 0, FramePixelCount);
+  for (const Ball& ball : state.balls) {
+    AddBlob(static_cast<int32_t>(ball.x), static_cast<int32_t>(ball.y), BlobSprite, BlobBuffer);
+  }
+  for (Ball& ball : state.balls) MoveBall(ball, ticks);
+  InvertUnderBlobs(BlobBuffer, frame);
+
+  DrawBigText(50, 3, "GREETS", frame);
+  const int32_t name = syncValue - GreetFirstSync;
+  if (name >= 0 && name < GreetNameCount) {
+    DrawBigText(state.places[name].x, state.places[name].y, GreetNames[name], frame);
+  }
+
+  DrawEnvObject(GreetObject);
+  GreetObject.angleB = static_cast<uint16_t>(GreetObject.angleB + 600u * static_cast<uint32_t>(ticks));
+}
+
+void EndGreetings() {
+  std::free(BlobSprite);
+  std::free(BlobBuffer);
+  BlobSprite = nullptr;
+  BlobBuffer = nullptr;
+}
+
+void RunGreetings() {
+  auto* frame = static_cast<uint16_t*>(DisplayLock());
+  GreetState state;
+  StartGreetings(state, frame);
+  uint32_t lastTick = TickCounter.load();
   for (;;) {
     DisplayUnlock();
     int32_t ticks = 0;
-    ClearDepth();
     const uint32_t now = TickCounter.load();
     if (now > lastTick) {
       ticks = static_cast<int32_t>(now - lastTick);
       lastTick = now;
     }
-
-    SeedNoise(noise, NoiseFrameSeedCell);
-    if (ticks > 0) {
-      BuildWarpPoints(noise, grid);
-      for (int32_t i = 0; i < ticks; ++i) {
-        if (smoothNow) SmoothNoise(noise, NoiseFrameRows);
-        smoothNow = !smoothNow;
-      }
-      ClampNoise(noise);
-    }
-    WarpGrid(grid, frame);
-
-    std::memset(BlobBuffer, 0, FramePixelCount);
-    for (const Ball& ball : balls) {
-      AddBlob(static_cast<int32_t>(ball.x), static_cast<int32_t>(ball.y), BlobSprite, BlobBuffer);
-    }
-    for (Ball& ball : balls) MoveBall(ball, ticks);
-    InvertUnderBlobs(BlobBuffer, frame);
-
-    DrawBigText(50, 3, "GREETS", frame);
-    const int32_t name = SyncValue - GreetFirstSync;
-    if (name >= 0 && name < GreetNameCount) DrawBigText(places[name].x, places[name].y, GreetNames[name], frame);
-
-    DrawEnvObject(GreetObject);
-    GreetObject.angleB = static_cast<uint16_t>(GreetObject.angleB + 600u * static_cast<uint32_t>(ticks));
-
+    GreetFrame(state, frame, ticks, SyncValue);
     FrameService();
     DisplayUpdate();
     if (SyncValue == GreetEndSync) break;
   }
-  std::free(BlobSprite);
-  std::free(BlobBuffer);
-  BlobSprite = nullptr;
-  BlobBuffer = nullptr;
+  EndGreetings();
 }

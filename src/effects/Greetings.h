@@ -89,6 +89,23 @@ extern const int32_t GreetFaceTable[GreetFaceCount][3];
 extern EnvObject GreetObject;
 void BuildGreetObject();
 
+// The part's own state besides its buffers.
+struct GreetNamePlace {
+  int16_t x = 0, y = 0;
+};
+struct GreetState {
+  GreetNamePlace places[GreetNameCount];
+  Ball balls[BallCount];
+  bool smoothNow = true;  // the noise is smoothed on every second tick
+};
+// The set-up: name places, noise warm-up, warp texture (from Slem256Picture), blob
+// sprite, balls, and the object drawn into `frame`.
+void StartGreetings(GreetState& state, uint16_t* frame);
+// One frame after `ticks` ticks, with the music's sync value.
+void GreetFrame(GreetState& state, uint16_t* frame, int32_t ticks, int32_t syncValue);
+// Frees the blob sprite and buffer.
+void EndGreetings();
+
 // The buffers of the part (allocated when it starts).
 extern NoiseField* GreetNoise;
 extern WarpPoints* GreetWarp;
