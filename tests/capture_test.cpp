@@ -56,7 +56,7 @@ TEST(Capture, ADisplayThatCannotOpenEndsWithThePtcErrorAndStatus1) {
 
 TEST(Capture, AFirstOpenThatFailsFallsBackTo1126) {
   const std::string dir = MakeData("capture-refuse-first");
-  const CommandResult r = RunCommand(Capture + " --refuse-display first --max-seconds 1", dir);
+  const CommandResult r = RunCommand(Capture + " --refuse-display first --max-seconds 6", dir);
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_EQ(r.out.find("ptc error"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("display 1126"), std::string::npos) << r.err;
@@ -70,21 +70,24 @@ TEST(Capture, PicturesAreNamedByVirtualMillisecondsUpToTheBound) {
   EXPECT_NE(r.err.find("stopped past the bound of 2.000 virtual seconds"), std::string::npos) << r.err;
   const std::set<std::string> expected = {"0000000.png", "0000250.png", "0001000.png", "0001500.png", "0002000.png"};
   EXPECT_EQ(Names(png), expected);
+  // At 1.5 s the output-mode menu shows: the text screen is kept at 640 x 400.
   const std::string bytes = ReadFile(fs::path(png) / "0001500.png");
   ASSERT_GT(bytes.size(), 24u);
   EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  EXPECT_EQ(bytes.substr(16, 8), std::string("\0\0\x02\x80\0\0\x01\x90", 8));
 }
 
 TEST(Capture, RunsAreIdenticalAndTheTraceReadsAsLines) {
   const std::string dir = MakeData("capture-twice");
-  const std::string command = Capture + " --trace --max-seconds 3 --keys 1:Escape,1.5:Escape --png ";
-  const CommandResult a = RunCommand(command + "a --every 0.5", dir);
-  const CommandResult b = RunCommand(command + "b --every 0.5", dir);
+  // The menu takes its first four seconds; the show starts after it.
+  const std::string command = Capture + " --trace --max-seconds 8 --keys 6:Escape,6.5:Escape --png ";
+  const CommandResult a = RunCommand(command + "a --every 1", dir);
+  const CommandResult b = RunCommand(command + "b --every 1", dir);
   EXPECT_EQ(a.status, 3);
   EXPECT_EQ(a.out, b.out);
   EXPECT_EQ(a.err, b.err);
   const std::set<std::string> names = Names(dir + "/a");
-  EXPECT_EQ(names.size(), 7u);
+  EXPECT_EQ(names.size(), 9u);
   EXPECT_EQ(names, Names(dir + "/b"));
   for (const std::string& name : names)
     EXPECT_EQ(ReadFile(fs::path(dir) / "a" / name), ReadFile(fs::path(dir) / "b" / name)) << name;
@@ -98,7 +101,7 @@ TEST(Capture, RunsAreIdenticalAndTheTraceReadsAsLines) {
     if (line.rfind("obuk-capture: ", 0) == 0) continue;
     EXPECT_TRUE(std::regex_match(line, event)) << line;
     ++events;
-    music = music || line == "0.000 music tsss.xm" || line.find(" music tsss.xm") != std::string::npos;
+    music = music || line.find(" music tsss.xm") != std::string::npos;
   }
   EXPECT_GT(events, 0);
   EXPECT_TRUE(music) << a.err;
