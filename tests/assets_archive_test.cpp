@@ -159,12 +159,12 @@ TEST(AssetsArchive, EntryStreamStaysInsideItsEntry) {
 }
 
 TEST(AssetsArchive, DirectoryFarFromTheEndIsFoundToo) {
-  // The directory at the start, 100,000 bytes of data after it, then the trailer.
+  // The directory at the start, 300,000 bytes of data after it, then the trailer.
   std::vector<uint8_t> content(24, 0);
   std::memcpy(content.data(), "far", 3);
   PutLe32(content, 16, 5);
   PutLe32(content, 20, 24 + 99990);
-  for (int32_t i = 0; i < 100000; ++i) content.push_back(static_cast<uint8_t>('a' + i % 7));
+  for (int32_t i = 0; i < 300000; ++i) content.push_back(static_cast<uint8_t>('a' + i % 7));
   const uint8_t trailer[9] = {'T', 'B', 0, 0, 1, 0, 0, 0, 0};
   content.insert(content.end(), trailer, trailer + 9);
   ASSERT_TRUE(CheckBytes(GzipBytes(content)));
