@@ -11,6 +11,10 @@ constexpr int32_t FramePixels = 64000;
 constexpr int32_t TexturePixels = 65536;        // 256 x 256
 constexpr int32_t IonTexturePixels = 32768;     // 256 x 128
 constexpr int32_t FontPicturePixels = 41920;    // rows of 320
+constexpr int32_t CodeCreditWidth = 226, CodeCreditHeight = 69;
+constexpr int32_t ThreeDCreditWidth = 306, ThreeDCreditHeight = 81;
+constexpr int32_t GfxCreditWidth = 178, GfxCreditHeight = 85;
+constexpr int32_t MusicCreditWidth = 274, MusicCreditHeight = 71;
 
 extern uint16_t* Slem256Picture;   // "slem256.pcx", 256 x 256 (greetings)
 extern uint16_t* Root1Picture;     // "root1.pcx", 256 x 256 (rotozoomer; it frees it)
@@ -37,3 +41,7 @@ void LoadPictureSets();
 void LoadFontPicture();
 // Frees Root1Picture and Root2Picture (the rotozoomer calls it when it ends).
 void FreeRootPictures();
+// Free every buffer of LoadPictureSets (all pointers become null) and FontPicture;
+// the show never does, tests and benchmarks that load again do.
+void FreePictureSets();
+void FreeFontPicture();

@@ -1,2 +1,328 @@
-// Placeholder until the capture program is written.
-int main() { return 0; }
+// obuk-capture: the whole show on the virtual backend, in virtual time, with scripted
+// keys; writes a trace and PNG pictures of what the display shows.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "PngFile.h"
+#include "base/ShowEvents.h"
+#include "platform/virtual/VirtualPlatform.h"
+#include "show/Show.h"
+
+namespace {
+
+struct CaptureOptions {
+  std::string dataDir = ".";
+  std::vector<ScriptKey> keys;
+  std::vector<ScriptKey> menuKeys;
+  bool menuKeysGiven = false;
+  double maxSeconds = 0;
+  bool trace = false;
+  std::string pngDir;
+  std::vector<int64_t> atMs;  // --at, in virtual milliseconds
+  int64_t everyMs = 0;        // --every, 0 when not given
+  int32_t ticksPerFrame = 1;
+  DisplayRefusal refusal = DisplayRefusal::None;
+};
+
+CaptureOptions Options;
+
+// ---- option parsing -------------------------------------------------------------
+
+bool ParseSeconds(const std::string& text, double& seconds) {
+  char* end = nullptr;
+  errno = 0;
+  seconds = std::strtod(text.c_str(), &end);
+  return !text.empty() && *end == '\0' && errno == 0 && std::isfinite(seconds) && seconds >= 0;
+}
+
+int64_t SecondsToMs(double seconds) { return static_cast<int64_t>(std::llround(seconds * 1000.0)); }
+
+bool SetData(const std::string& v, std::string&) {
+  Options.dataDir = v;
+  return true;
+}
+
+bool SetKeys(const std::string& v, std::string& error) { return ParseKeyScript(v, Options.keys, error); }
+
+bool SetMenuKeys(const std::string& v, std::string& error) {
+  Options.menuKeysGiven = true;
+  return ParseKeyScript(v, Options.menuKeys, error);
+}
+
+bool SetMaxSeconds(const std::string& v, std::string& error) {
+  if (ParseSeconds(v, Options.maxSeconds) && Options.maxSeconds > 0) return true;
+  error = "--max-seconds needs a positive number of seconds";
+  return false;
+}
+
+bool SetTrace(const std::string&, std::string&) {
+  Options.trace = true;
+  return true;
+}
+
+bool SetPng(const std::string& v, std::string&) {
+  Options.pngDir = v;
+  return true;
+}
+
+bool SetAt(const std::string& v, std::string& error) {
+  size_t at = 0;
+  while (at <= v.size()) {
+    size_t stop = v.find(',', at);
+    if (stop == std::string::npos) stop = v.size();
+    double seconds = 0;
+    if (!ParseSeconds(v.substr(at, stop - at), seconds)) {
+      error = "--at needs times in seconds, separated by commas";
+      return false;
+    }
+    Options.atMs.push_back(SecondsToMs(seconds));
+    at = stop + 1;
+  }
+  std::sort(Options.atMs.begin(), Options.atMs.end());
+  Options.atMs.erase(std::unique(Options.atMs.begin(), Options.atMs.end()), Options.atMs.end());
+  return true;
+}
+
+bool SetEvery(const std::string& v, std::string& error) {
+  double seconds = 0;
+  if (ParseSeconds(v, seconds) && SecondsToMs(seconds) > 0) {
+    Options.everyMs = SecondsToMs(seconds);
+    return true;
+  }
+  error = "--every needs a period of at least 0.001 seconds";
+  return false;
+}
+
+bool SetTicksPerFrame(const std::string& v, std::string& error) {
+  char* end = nullptr;
+  const long ticks = std::strtol(v.c_str(), &end, 10);
+  if (!v.empty() && *end == '\0' && ticks >= 1 && ticks <= 70) {
+    Options.ticksPerFrame = static_cast<int32_t>(ticks);
+    return true;
+  }
+  error = "--ticks-per-frame needs a whole number from 1 to 70";
+  return false;
+}
+
+bool SetRefuseDisplay(const std::string& v, std::string& error) {
+  if (v == "all") {
+    Options.refusal = DisplayRefusal::EveryOpen;
+  } else if (v == "first") {
+    Options.refusal = DisplayRefusal::FirstOpen;
+  } else {
+    error = "--refuse-display takes 'first' or 'all'";
+    return false;
+  }
+  return true;
+}
+
+bool ShowHelp(const std::string&, std::string&);
+
+struct Option {
+  const char* name;
+  const char* value;  // nullptr: the option takes no value
+  bool (*apply)(const std::string& value, std::string& error);
+  const char* help;
+};
+
+const Option OptionTable[] = {
+    {"--data", "DIR", SetData, "folder with obuk.dat and the modules (default: the current folder)"},
+    {"--keys", "SCRIPT", SetKeys, "keys for the show, e.g. \"12.5:Escape,13:y\" (seconds:key, ...)"},
+    {"--menu-keys", "SCRIPT", SetMenuKeys, "keys for the output-mode menu (default: Enter when it waits)"},
+    {"--max-seconds", "S", SetMaxSeconds, "stop with status 3 past S seconds of virtual time"},
+    {"--trace", nullptr, SetTrace, "print part starts and ends, music and sync values on stderr"},
+    {"--png", "DIR", SetPng, "write PNG pictures of the display into DIR (with --at or --every)"},
+    {"--at", "T1,T2,...", SetAt, "times in seconds for --png"},
+    {"--every", "S", SetEvery, "a period in seconds for --png"},
+    {"--ticks-per-frame", "N", SetTicksPerFrame, "70 Hz ticks each presented frame takes (default 1)"},
+    {"--refuse-display", "first|all", SetRefuseDisplay, "make opening the display fail (for tests)"},
+    {"--help", nullptr, ShowHelp, "this text"},
+};
+
+bool ShowHelp(const std::string&, std::string&) {
+  std::printf(
+      "Usage: obuk-capture [options]\n"
+      "Runs the show in virtual time (70 ticks a second) on a headless display.\n"
+      "Key names: Escape, Enter, Space, Tab, Backspace, Up, Down, Left, Right, F1 to F12,\n"
+      "or a single character. PNG files are named by virtual milliseconds (0015000.png).\n\n");
+  for (const Option& option : OptionTable) {
+    std::string left = std::string(option.name) + (option.value ? std::string(" ") + option.value : "");
+    std::printf("  %-28s %s\n", left.c_str(), option.help);
+  }
+  std::exit(0);
+}
+
+bool ParseOptions(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string value;
+    bool hasValue = false;
+    if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+      hasValue = true;
+    }
+    const Option* option = nullptr;
+    for (const Option& o : OptionTable)
+      if (arg == o.name) option = &o;
+    if (!option) {
+      std::fprintf(stderr, "obuk-capture: unknown option '%s' (see --help)\n", argv[i]);
+      return false;
+    }
+    if (option->value && !hasValue) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "obuk-capture: %s needs %s\n", option->name, option->value);
+        return false;
+      }
+      value = argv[++i];
+    } else if (!option->value && hasValue) {
+      std::fprintf(stderr, "obuk-capture: %s takes no value\n", option->name);
+      return false;
+    }
+    std::string error;
+    if (!option->apply(value, error)) {
+      std::fprintf(stderr, "obuk-capture: %s\n", error.c_str());
+      return false;
+    }
+  }
+  const bool times = !Options.atMs.empty() || Options.everyMs > 0;
+  if (!Options.pngDir.empty() && !times) {
+    std::fprintf(stderr, "obuk-capture: --png needs --at or --every\n");
+    return false;
+  }
+  if (Options.pngDir.empty() && times) {
+    std::fprintf(stderr, "obuk-capture: --at and --every need --png DIR\n");
+    return false;
+  }
+  return true;
+}
+
+// ---- pictures -------------------------------------------------------------------
+
+struct PictureState {
+  std::vector<uint32_t> last;  // the picture on the screen since lastTick
+  int32_t width = 0;
+  int32_t height = 0;
+  size_t nextAt = 0;     // next index into Options.atMs
+  int64_t nextEvery = 0; // next --every time
+  uint64_t frames = 0;
+  int32_t written = 0;
+  bool failed = false;
+};
+
+PictureState Pictures;
+
+// The next capture time in milliseconds, or -1 when there is none.
+int64_t NextCaptureMs() {
+  int64_t next = -1;
+  if (Pictures.nextAt < Options.atMs.size()) next = Options.atMs[Pictures.nextAt];
+  if (Options.everyMs > 0 && (next < 0 || Pictures.nextEvery < next)) next = Pictures.nextEvery;
+  return next;
+}
+
+void ConsumeCapture(int64_t ms) {
+  if (Pictures.nextAt < Options.atMs.size() && Options.atMs[Pictures.nextAt] == ms) ++Pictures.nextAt;
+  if (Options.everyMs > 0 && Pictures.nextEvery == ms) Pictures.nextEvery += Options.everyMs;
+}
+
+void WriteCapture(int64_t ms) {
+  if (Pictures.last.empty()) return;
+  char name[32];
+  std::snprintf(name, sizeof name, "%07lld.png", static_cast<long long>(ms));
+  const std::string path = (std::filesystem::path(Options.pngDir) / name).string();
+  if (WritePng(path, Pictures.last.data(), Pictures.width, Pictures.height)) {
+    ++Pictures.written;
+  } else if (!Pictures.failed) {
+    Pictures.failed = true;
+    std::fprintf(stderr, "obuk-capture: cannot write %s\n", path.c_str());
+  }
+}
+
+// Writes every capture whose time lies before `tick` (or at it, when `inclusive`):
+// the screen showed the last picture then.
+void FlushCaptures(uint64_t tick, bool inclusive) {
+  for (int64_t ms = NextCaptureMs(); ms >= 0; ms = NextCaptureMs()) {
+    const uint64_t msTicks = static_cast<uint64_t>(ms) * VirtualTickRate;  // ms * 70 against tick * 1000
+    const uint64_t now = tick * 1000;
+    if (inclusive ? msTicks > now : msTicks >= now) break;
+    WriteCapture(ms);
+    ConsumeCapture(ms);
+  }
+}
+
+void OnFrame(uint64_t tick, const uint32_t* pixels, int32_t width, int32_t height) {
+  ++Pictures.frames;
+  if (Options.pngDir.empty()) return;
+  FlushCaptures(tick, false);
+  Pictures.last.assign(pixels, pixels + static_cast<size_t>(width) * height);
+  Pictures.width = width;
+  Pictures.height = height;
+}
+
+// ---- trace and end --------------------------------------------------------------
+
+void OnShowEvent(ShowEvent event, const char* name, int32_t value) {
+  if (!Options.trace) return;
+  const double t = VirtualSeconds();
+  switch (event) {
+    case ShowEvent::PartStart:
+      std::fprintf(stderr, "%.3f start %s\n", t, name);
+      break;
+    case ShowEvent::PartEnd:
+      std::fprintf(stderr, "%.3f end %s\n", t, name);
+      break;
+    case ShowEvent::MusicStart:
+      std::fprintf(stderr, "%.3f music %s\n", t, name);
+      break;
+    case ShowEvent::SyncChange:
+      std::fprintf(stderr, "%.3f sync %d\n", t, static_cast<int>(value));
+      break;
+  }
+}
+
+void OnExit(int status) {
+  if (!Options.pngDir.empty()) FlushCaptures(VirtualTicks(), true);
+  if (status == VirtualTimeLimitStatus)
+    std::fprintf(stderr, "obuk-capture: stopped past the bound of %.3f virtual seconds\n", Options.maxSeconds);
+  std::fprintf(stderr, "obuk-capture: status %d after %.3f virtual seconds, %llu pictures shown", status,
+               VirtualSeconds(), static_cast<unsigned long long>(Pictures.frames));
+  if (!Options.pngDir.empty()) std::fprintf(stderr, ", %d PNG files written", Pictures.written);
+  std::fprintf(stderr, "\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!ParseOptions(argc, argv)) return 2;
+  if (!Options.pngDir.empty()) {
+    std::error_code error;
+    Options.pngDir = std::filesystem::absolute(Options.pngDir, error).string();
+    std::filesystem::create_directories(Options.pngDir, error);
+    if (!std::filesystem::is_directory(Options.pngDir)) {
+      std::fprintf(stderr, "obuk-capture: cannot make the folder %s\n", Options.pngDir.c_str());
+      return 2;
+    }
+  }
+  if (::chdir(Options.dataDir.c_str()) != 0) {
+    std::fprintf(stderr, "obuk-capture: cannot enter %s: %s\n", Options.dataDir.c_str(), std::strerror(errno));
+    return 2;
+  }
+  VirtualSetKeyScript(Options.keys);
+  if (Options.menuKeysGiven) VirtualSetMenuKeyScript(Options.menuKeys);
+  VirtualSetTicksPerFrame(Options.ticksPerFrame);
+  VirtualSetDisplayRefusal(Options.refusal);
+  VirtualSetTimeLimit(Options.maxSeconds);
+  VirtualSetFrameListener(OnFrame);
+  VirtualSetExitHook(OnExit);
+  SetShowEventListener(OnShowEvent);
+  RunShow();
+}

@@ -7,8 +7,9 @@
 // 24-byte entries (name[16], size, offset, little-endian), the 9-byte trailer
 // ("TB", two zero bytes, count, directory offset), all in one gzip stream.
 
+// At most 255 files (the count is one byte); later ones are left out.
 struct ArchiveFile {
-  std::string name;  // at most 15 bytes
+  std::string name;  // at most 15 bytes; longer names are cut
   std::vector<uint8_t> data;
 };
 
@@ -16,8 +17,8 @@ struct ArchiveFile {
 std::vector<uint8_t> BuildArchiveContent(const std::vector<ArchiveFile>& files);
 
 // A gzip stream of `content` with no time stamp or file name, so that the same
-// content always gives the same bytes.
-std::vector<uint8_t> GzipBytes(const std::vector<uint8_t>& content);
+// content always gives the same bytes. `level` is zlib's compression level (0 stores).
+std::vector<uint8_t> GzipBytes(const std::vector<uint8_t>& content, int level = 9);
 
 // Writes bytes to a file; false on failure.
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);

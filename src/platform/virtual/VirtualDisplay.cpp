@@ -1,2 +1,0 @@
-// Placeholder until the backend is written.
-#include "platform/Display.h"

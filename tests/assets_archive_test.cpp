@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "assets/Archive.h"
+#include "support/TestSupport.h"
+#include "writers/ArchiveWriter.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::string TestDir() {
+  return MakeTempDir(std::string("assets_archive_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+}
+
+// Writes `fileBytes` as the archive file and runs the check on it.
+bool CheckBytes(const std::vector<uint8_t>& fileBytes) {
+  const std::string path = TestDir() + "/obuk.dat";
+  EXPECT_TRUE(WriteFileBytes(path, fileBytes));
+  return CheckArchive(path.c_str());
+}
+
+bool CheckFiles(const std::vector<ArchiveFile>& files) { return CheckBytes(GzipBytes(BuildArchiveContent(files))); }
+
+void PutLe32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+TEST(AssetsArchive, WriterLaysOutEntriesDirectoryAndTrailer) {
+  // Three entries whose data fill 100,000 bytes: the directory starts at 100,000.
+  const std::vector<ArchiveFile> files = {
+      {"load1.pcx", std::vector<uint8_t>(60000, 1)},
+      {"exit.pcx", std::vector<uint8_t>(39999, 2)},
+      {"x", {3}},
+  };
+  const std::vector<uint8_t> content = BuildArchiveContent(files);
+  ASSERT_EQ(content.size(), 100000u + 3 * 24 + 9);
+  const std::vector<uint8_t> trailer(content.end() - 9, content.end());
+  EXPECT_EQ(trailer, (std::vector<uint8_t>{0x54, 0x42, 0, 0, 3, 0xA0, 0x86, 0x01, 0x00}));
+  const uint8_t* second = content.data() + 100000 + 24;
+  EXPECT_STREQ(reinterpret_cast<const char*>(second), "exit.pcx");
+  EXPECT_EQ(std::vector<uint8_t>(second + 16, second + 24), (std::vector<uint8_t>{0x3F, 0x9C, 0, 0, 0x60, 0xEA, 0, 0}));
+  // The same content always gives the same gzip bytes.
+  EXPECT_EQ(GzipBytes(content), GzipBytes(content));
+}
+
+TEST(AssetsArchive, ChecksAndReadsTheDirectory) {
+  ASSERT_TRUE(CheckFiles({{"load1.pcx", Bytes("abcdef")}, {"obuk.raw", Bytes("0123456789")}, {"e", {}}}));
+  ASSERT_EQ(ArchiveDirectory.count, 3);
+  EXPECT_STREQ(ArchiveDirectory.entries[1].name, "obuk.raw");
+  EXPECT_EQ(FindEntryOffset("load1.pcx"), 0);
+  EXPECT_EQ(FindEntrySize("load1.pcx"), 6);
+  EXPECT_EQ(FindEntryOffset("obuk.raw"), 6);
+  EXPECT_EQ(FindEntrySize("obuk.raw"), 10);
+  EXPECT_EQ(FindEntrySize("e"), 0);
+  EXPECT_NE(std::strstr(ArchivePath, "/obuk.dat"), nullptr);
+
+  char buffer[16] = {};
+  EXPECT_EQ(LoadArchiveFile("obuk.raw", buffer, sizeof buffer), 10u);
+  EXPECT_STREQ(buffer, "0123456789");
+}
+
+TEST(AssetsArchive, CheckFailsOnFilesThatAreNoArchive) {
+  const std::vector<uint8_t> good = BuildArchiveContent({{"a", Bytes("x")}});
+  std::vector<uint8_t> wrongMagic = good;
+  wrongMagic[wrongMagic.size() - 8] = 'C';
+  const std::vector<uint8_t> gzipped = GzipBytes(good);
+  const struct {
+    const char* what;
+    std::vector<uint8_t> file;
+  } cases[] = {
+      {"not gzip, though its bytes end with a trailer", good},
+      {"gzip without the trailer magic", GzipBytes(wrongMagic)},
+      {"gzip of fewer than 9 bytes", GzipBytes(Bytes("TB"))},
+      {"gzip of nothing", GzipBytes({})},
+      {"gzip stream cut in half", std::vector<uint8_t>(gzipped.begin(), gzipped.begin() + gzipped.size() / 2)},
+      {"empty file", {}},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(CheckBytes(c.file)) << c.what;
+  EXPECT_FALSE(CheckArchive((TestDir() + "/missing.dat").c_str()));
+}
+
+TEST(AssetsArchive, LastMatchWinsAndNamesAreCaseSensitive) {
+  ASSERT_TRUE(CheckFiles({{"a.pcx", Bytes("1")}, {"A.pcx", Bytes("22")}, {"a.pcx", Bytes("333")}}));
+  EXPECT_EQ(FindEntryOffset("a.pcx"), 3);
+  EXPECT_EQ(FindEntrySize("a.pcx"), 3);
+  EXPECT_EQ(FindEntryOffset("A.pcx"), 1);
+  EXPECT_EQ(FindEntryOffset("A.PCX"), EntryMissing);
+  EXPECT_EQ(FindEntryOffset("a.pc"), EntryMissing);
+  EXPECT_EQ(FindEntryOffset("a.pcx "), EntryMissing);
+}
+
+TEST(AssetsArchive, MissingNamesReadNothing) {
+  // Count 0 passes the check, and then every lookup fails.
+  for (const bool empty : {true, false}) {
+    ASSERT_TRUE(CheckFiles(empty ? std::vector<ArchiveFile>{} : std::vector<ArchiveFile>{{"a", Bytes("abc")}}));
+    EXPECT_EQ(ArchiveDirectory.count, empty ? 0 : 1);
+    EXPECT_EQ(FindEntryOffset("b"), EntryMissing);
+    EXPECT_EQ(FindEntrySize("b"), EntryMissing);
+    char buffer[4] = {'k', 'e', 'e', 'p'};
+    EXPECT_EQ(LoadArchiveFile("b", buffer, sizeof buffer), 0u);
+    EXPECT_EQ(std::string(buffer, 4), "keep");
+    EntryStream stream;
+    EXPECT_FALSE(OpenEntry("b", stream));
+    EXPECT_EQ(stream.file, nullptr);
+  }
+}
+
+TEST(AssetsArchive, DamagedDirectoryNamingAHugeSizeCannotOverrunTheBuffer) {
+  std::vector<uint8_t> content = BuildArchiveContent({{"big", Bytes("0123456789")}, {"next", Bytes("NEXT")}});
+  PutLe32(content, 14 + 16, 0xFFFFFFFFu);  // the size of "big"
+  ASSERT_TRUE(CheckBytes(GzipBytes(content)));
+  EXPECT_EQ(FindEntrySize("big"), 0xFFFFFFFFLL);
+
+  std::vector<char> buffer(8 + 4, '#');
+  EXPECT_EQ(LoadArchiveFile("big", buffer.data(), 8), 8u);
+  EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "01234567####");
+  // With room to spare, the read ends where the content ends.
+  std::vector<uint8_t> all(content.size() + 100, 0);
+  EXPECT_EQ(LoadArchiveFile("big", all.data(), all.size()), content.size());
+}
+
+TEST(AssetsArchive, DirectoryBeyondTheEndReadsAsEmptyEntries) {
+  std::vector<uint8_t> content = BuildArchiveContent({{"a", Bytes("abc")}});
+  PutLe32(content, content.size() - 4, 5000);
+  ASSERT_TRUE(CheckBytes(GzipBytes(content)));
+  EXPECT_EQ(ArchiveDirectory.count, 1);
+  EXPECT_EQ(FindEntryOffset("a"), EntryMissing);
+}
+
+TEST(AssetsArchive, EntryStreamStaysInsideItsEntry) {
+  ASSERT_TRUE(CheckFiles({{"first", Bytes("xy")}, {"a", Bytes("ABCD")}, {"b", Bytes("EFGH")}}));
+  EntryStream stream;
+  ASSERT_TRUE(OpenEntry("a", stream));
+  EXPECT_EQ(stream.entryOffset, 2u);
+  EXPECT_EQ(stream.entrySize, 4u);
+  std::string got;
+  for (int i = 0; i < 6; ++i) got.push_back(static_cast<char>(GetEntryByte(stream)));
+  EXPECT_EQ(got, std::string("ABCD\xFF\xFF", 6));
+
+  SeekEntry(stream, 1);  // back
+  char block[8] = {};
+  EXPECT_EQ(ReadEntry(stream, block, sizeof block), 3u);
+  EXPECT_STREQ(block, "BCD");
+  EXPECT_EQ(ReadEntry(stream, block, sizeof block), 0u);
+
+  SeekEntry(stream, 3);
+  EXPECT_EQ(GetEntryByte(stream), 'D');
+  SeekEntry(stream, 9);  // beyond the entry
+  EXPECT_EQ(GetEntryByte(stream), -1);
+  EXPECT_EQ(ReadEntry(stream, block, 1), 0u);
+  CloseEntry(stream);
+  EXPECT_EQ(stream.file, nullptr);
+}
