@@ -242,6 +242,25 @@ void LitWaterRaindrop(uint8_t* map, const uint8_t* relief) {
   }
 }
 
+void StartLitWater(LitWaterState& state) {
+  state.slopes.assign(WaterCells, 0);
+  BuildReliefSlopes(ReliefMap, state.slopes.data());
+  state.light.assign(LitWaterLightBytes, 0);
+  std::memcpy(state.light.data(), LightMap, 65536);
+}
+
+void DrawLitWaterFrame(LitWaterState& state, uint16_t* frame) {
+  uint8_t* b = WaterHeightMaps.map[1 - state.current];
+  RippleStep(WaterHeightMaps.map[state.current], b);
+  int32_t lx = 0, ly = 0;
+  LitWaterLight(state.p, state.q, lx, ly);
+  ShadeLitWater(b, ReliefMap, state.slopes.data(), state.light.data(), frame, lx, ly);
+  state.current = 1 - state.current;
+  LitWaterRaindrop(WaterHeightMaps.map[state.current], ReliefMap);
+  state.p += 3;
+  state.q += 2;
+}
+
 void RunLitWater(int32_t seconds) {
   FrameService();
   const uint32_t startTick = TickCounter;
@@ -249,28 +268,14 @@ void RunLitWater(int32_t seconds) {
   std::memset(frame, 0, WaterCells * sizeof(uint16_t));
   DisplayUnlock();
 
-  std::vector<uint32_t> slopes(WaterCells);
-  BuildReliefSlopes(ReliefMap, slopes.data());
-  std::vector<uint8_t> light(LitWaterLightBytes, 0);
-  std::memcpy(light.data(), LightMap, 65536);
-
-  int32_t p = 0, q = 0;
-  int32_t current = 0;  // which of the pair is map A this frame
+  LitWaterState state;
+  StartLitWater(state);
   uint32_t elapsed = 0;
   while (static_cast<int64_t>(elapsed / 70) < seconds) {
     const uint32_t t0 = TickCounter;
     frame = static_cast<uint16_t*>(DisplayLock());
-    uint8_t* a = WaterHeightMaps.map[current];
-    uint8_t* b = WaterHeightMaps.map[1 - current];
-    RippleStep(a, b);
     elapsed = t0 - startTick;
-    int32_t lx = 0, ly = 0;
-    LitWaterLight(p, q, lx, ly);
-    ShadeLitWater(b, ReliefMap, slopes.data(), light.data(), frame, lx, ly);
-    current = 1 - current;
-    LitWaterRaindrop(WaterHeightMaps.map[current], ReliefMap);
-    p += 3;
-    q += 2;
+    DrawLitWaterFrame(state, frame);
     DisplayUnlock();
     FrameService();
     DisplayUpdate();

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 // The lit water's shading: 2D bump mapping of the water and the relief under a
 // 256 x 256 light spot.
@@ -31,3 +32,18 @@ void LitWaterLight(int32_t p, int32_t q, int32_t& lx, int32_t& ly);
 // One raindrop: x, then y, from the shared generator; stamped into `map` only where
 // the relief is below 64.
 void LitWaterRaindrop(uint8_t* map, const uint8_t* relief);
+
+// The part's moving parts and its working copies of the relief's slopes and the light.
+struct LitWaterState {
+  int32_t p = 0, q = 0;   // the light's angle counters
+  int32_t current = 0;    // which of the WaterHeightMaps is the current map
+  std::vector<uint32_t> slopes;
+  std::vector<uint8_t> light;
+};
+
+// Works out the slopes of the ReliefMap and copies the LightMap.
+void StartLitWater(LitWaterState& state);
+
+// One frame into `frame`: the water's next state, the shading, a raindrop and the
+// light's next position.
+void DrawLitWaterFrame(LitWaterState& state, uint16_t* frame);

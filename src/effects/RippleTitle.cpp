@@ -255,58 +255,62 @@ void DrawTitleWord(uint16_t* frame, const char* word, uint32_t letters) {
   DrawText(text, x, y);
 }
 
+void DropTitleRain(RippleTitleState& state) {
+  uint8_t* a = RippleHeightMaps.map[state.current];
+  if (Rand() % 3 == 0) {
+    state.centreX = Rand() % Width;
+    state.centreY = Rand() % Height;
+  }
+  const int32_t radius = Rand() % 4;
+  DropRing(a, state.centreX, state.centreY, radius);
+
+  // The travelling drop: R swings between -80 and 80, so the point stays within
+  // columns 80..240 and rows 20..180 and traces a rose through the centre.
+  const int32_t r = Trunc(80 * CosTable[state.pathAngle % 360]);
+  const int32_t px = Trunc(r * CosTable[state.pathStep % 360] + 160);
+  const int32_t py = Trunc(r * SinTable[state.pathStep % 360] + 100);
+  Stamp(a, px, py);
+  Stamp(a, px - 1, py);
+  Stamp(a, px + 1, py);
+  Stamp(a, px, py - 1);
+  Stamp(a, px, py + 1);
+}
+
+uint32_t DrawTitleFrame(RippleTitleState& state, uint32_t elapsed, uint16_t* frame) {
+  const uint32_t t = TitleTime(elapsed);
+  const uint32_t phase = t / 16;
+  const uint32_t letters = t % 16;
+  state.pathAngle += 4;
+  state.pathStep += 1;
+
+  if (phase < 10) {
+    uint8_t* b = RippleHeightMaps.map[1 - state.current];
+    RippleStep(RippleHeightMaps.map[state.current], b);
+    DisplaceBackground(b, RippleBackground, frame);
+  } else {
+    std::memcpy(frame, RippleBackground, WaterCells * sizeof(uint16_t));
+  }
+  if (const char* word = TitleWord(phase)) DrawTitleWord(frame, word, letters);
+  return phase;
+}
+
 void RunRippleTitle() {
   FrameService();
   const uint32_t startTick = TickCounter;
   LoadFont("save.bft");
 
-  int32_t centreX = 160, centreY = 100;
-  int32_t pathAngle = 0, pathStep = 0;
+  RippleTitleState state;
   uint32_t elapsed = 0;
   uint32_t phase = 0;
-  int32_t current = 0;  // which of the pair is map A this frame
   do {
-    uint8_t* a = RippleHeightMaps.map[current];
-    uint8_t* b = RippleHeightMaps.map[1 - current];
-
-    if (Rand() % 3 == 0) {
-      centreX = Rand() % Width;
-      centreY = Rand() % Height;
-    }
-    const int32_t radius = Rand() % 4;
-    DropRing(a, centreX, centreY, radius);
-
-    // The travelling drop: R swings between -80 and 80, so the point stays within
-    // columns 80..240 and rows 20..180 and traces a rose through the centre.
-    const int32_t r = Trunc(80 * CosTable[pathAngle % 360]);
-    const int32_t px = Trunc(r * CosTable[pathStep % 360] + 160);
-    const int32_t py = Trunc(r * SinTable[pathStep % 360] + 100);
-    Stamp(a, px, py);
-    Stamp(a, px - 1, py);
-    Stamp(a, px + 1, py);
-    Stamp(a, px, py - 1);
-    Stamp(a, px, py + 1);
-
+    DropTitleRain(state);
     auto* frame = static_cast<uint16_t*>(DisplayLock());
-    const uint32_t t = TitleTime(elapsed);
-    phase = t / 16;
-    const uint32_t letters = t % 16;
-    pathAngle += 4;
-    pathStep += 1;
-
-    if (phase < 10) {
-      RippleStep(a, b);
-      DisplaceBackground(b, RippleBackground, frame);
-    } else {
-      std::memcpy(frame, RippleBackground, WaterCells * sizeof(uint16_t));
-    }
-    if (const char* word = TitleWord(phase)) DrawTitleWord(frame, word, letters);
-
+    phase = DrawTitleFrame(state, elapsed, frame);
     DisplayUnlock();
     FrameService();
     DisplayUpdate();
     elapsed = TickCounter - startTick;
-    current = 1 - current;
+    state.current = 1 - state.current;
   } while (phase < 5);
 
   FreeRipple();
