@@ -175,6 +175,13 @@ void AddSlab(Solid& mesh, const Vec (&outline)[4], Vec thickness, uint16_t textu
 
 // ---- the objects ----------------------------------------------------------------
 
+Solid Scaled(Solid solid, double factor) {
+  for (Triangle& t : solid) {
+    for (Vec& p : t.p) p = p * factor;
+  }
+  return solid;
+}
+
 // Turns a solid a quarter turn about y, so that what lay along z lies along x.
 Solid AlongX(Solid solid) {
   for (Triangle& t : solid) {
@@ -183,7 +190,10 @@ Solid AlongX(Solid solid) {
   return solid;
 }
 
-// ship1: a fighter about 15 units long, nose towards +z: hull with canopy, wings,
+constexpr double ShipScale = 1.4;
+constexpr double DartScale = 1.4;
+
+// ship1: a fighter about 20 units long, nose towards +z: hull with canopy, wings,
 // tail fin, two engine pods: four meshes, so the engine's sub-object path is used.
 std::vector<ObjectMesh> Ship1() {
   ObjectMesh hull, wings, fin, engines;
@@ -192,30 +202,30 @@ std::vector<ObjectMesh> Ship1() {
           {{0.0, 0.0, 7.5}, {0.7, 0.5, 6.4}, {1.3, 0.9, 5.0}, {1.7, 1.2, 3.2}, {1.9, 1.4, 1.2}, {1.9, 1.4, -1.0},
            {1.8, 1.3, -3.0}, {1.6, 1.1, -4.6}, {1.3, 0.9, -5.8}, {1.0, 0.7, -6.5}},
           10, {0, 0, 0}, Plating, 2.0, 1.0);
-  Finish(hull, body);
+  Finish(hull, Scaled(body, ShipScale));
   AddLoft(canopy, {{0.0, 0.0, 4.6}, {0.55, 0.45, 3.8}, {0.75, 0.6, 2.4}, {0.7, 0.55, 1.0}, {0.0, 0.0, 0.2}}, 8,
           {0, -1.15, 0}, LogoSurface, 1.0, 0.3);
-  Finish(hull, canopy);
+  Finish(hull, Scaled(canopy, ShipScale));
 
   for (int32_t side = -1; side <= 1; side += 2) {
     const double s = side;
     Solid wing, pod;
     const Vec outline[4] = {{1.6 * s, 0.3, 2.0}, {7.5 * s, 0.6, -3.2}, {7.5 * s, 0.6, -4.6}, {1.6 * s, 0.3, -4.8}};
     AddSlab(wing, outline, {0, 0.35, 0}, Plating, 0.0, 0.6, 1.0, 1.0);
-    Finish(wings, wing);
+    Finish(wings, Scaled(wing, ShipScale));
     AddLoft(pod, {{0.0, 0.0, 1.2}, {0.45, 0.45, 0.9}, {0.6, 0.6, 0.0}, {0.6, 0.6, -3.6}, {0.75, 0.75, -4.4},
                   {0.5, 0.5, -4.7}},
             8, {4.2 * s, 0.9, -1.6}, Plating, 1.0, 0.5);
-    Finish(engines, pod);
+    Finish(engines, Scaled(pod, ShipScale));
   }
   Solid tail;
   const Vec finOutline[4] = {{0, -1.0, -2.5}, {0, -3.6, -5.2}, {0, -3.6, -6.2}, {0, -0.8, -6.3}};
   AddSlab(tail, finOutline, {0.3, 0, 0}, Plating, 0.0, 0.0, 0.5, 0.4);
-  Finish(fin, tail);
+  Finish(fin, Scaled(tail, ShipScale));
   return {hull, wings, fin, engines};
 }
 
-// lowc: a low-poly dart about 9 units long, nose towards +z, with a tail fin.
+// lowc: a low-poly dart about 12 units long, nose towards +z, with a tail fin.
 std::vector<ObjectMesh> Lowc() {
   ObjectMesh m;
   const Vec nose{0, 0, 5.0}, top{0, -1.3, -2.0}, bottom{0, 0.7, -1.5}, left{-4.2, 0.3, -3.8},
@@ -229,12 +239,12 @@ std::vector<ObjectMesh> Lowc() {
   AddTriangle(body, top, tail, left, {0.5, 0.6}, {0.5, 0.1}, {0, 0.2}, Plating);
   AddTriangle(body, bottom, tail, right, {0.5, 0.6}, {0.5, 0.1}, {1, 0.2}, Plating);
   AddTriangle(body, bottom, left, tail, {0.5, 0.6}, {0, 0.2}, {0.5, 0.1}, Plating);
-  Finish(m, body);
+  Finish(m, Scaled(body, DartScale));
   // The fin: one face for each side.
   Solid finSides;
   AddTriangle(finSides, top, finTop, tail, {0.1, 0.9}, {0.3, 0.6}, {0.1, 0.6}, LogoSurface);
   AddTriangle(finSides, top, tail, finTop, {0.1, 0.9}, {0.1, 0.6}, {0.3, 0.6}, LogoSurface);
-  Finish(m, finSides, Facing::AsGiven);
+  Finish(m, Scaled(finSides, DartScale), Facing::AsGiven);
   return {m};
 }
 

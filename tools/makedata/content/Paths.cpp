@@ -88,7 +88,7 @@ std::vector<uint8_t> Record(int32_t tracks, int32_t frames,
 
 Vec CanShip(double t) {
   // Comes in from behind the container, circles it once and a half, then leaves.
-  double radius = 48 + 150 * std::pow(std::fmax(0.0, 1 - t / 6), 2) + 7 * std::pow(std::fmax(0.0, t - 17), 2);
+  double radius = 44 + 150 * std::pow(std::fmax(0.0, 1 - t / 6), 2) + 7 * std::pow(std::fmax(0.0, t - 17), 2);
   const double angle = Pi / 2 + 0.52 * t;
   return {radius * std::cos(angle), -10 + 14 * std::sin(0.45 * t), radius * std::sin(angle)};
 }
@@ -98,7 +98,7 @@ std::vector<uint8_t> CanMovementFile() {
     const Vec can{0, 0, 0};
     const Vec ship = CanShip(t);
     const double around = -Pi / 2 - 0.12 * t;
-    const Vec eye{125 * std::cos(around), -38 + 10 * std::sin(0.3 * t), 125 * std::sin(around)};
+    const Vec eye{100 * std::cos(around), -30 + 10 * std::sin(0.3 * t), 100 * std::sin(around)};
     const Vec target = Lerp(can, ship, 0.45 - 0.2 * Smooth((t - 17) / 5));
     tracks[0] = CameraAt(eye, target);
     tracks[1] = Still(target, 0, 0, 0);
@@ -109,18 +109,18 @@ std::vector<uint8_t> CanMovementFile() {
 
 // ---- scene 2: a formation past the logo ---------------------------------------------
 
-Vec FormationLeader(double t) { return {-80 + 13.5 * t, -30 + 5 * std::sin(0.8 * t), 12 - 1.5 * t}; }
+Vec FormationLeader(double t) { return {-62 + 11 * t, -30 + 5 * std::sin(0.8 * t), 12 - 1.5 * t}; }
 Vec FormationWingman(double t) { return FormationLeader(t) + Vec{-9, 5, -9}; }
 
 std::vector<uint8_t> Obuk1MovementFile() {
   return Record(5, 399, [](double t, std::vector<MovementNumbers>& tracks) {
     const Vec logo{0, -6, 55};
-    const Vec eye{-35 + 6 * t, -24 + 1.5 * t, -95 + 2 * t};
+    const Vec eye{-30 + 5 * t, -22 + 1.5 * t, -70 + 1.5 * t};
     const Vec target = Lerp(logo, FormationLeader(t), 0.4);
     tracks[0] = CameraAt(eye, target);
     tracks[1] = Still(target, 0, 0, 0);
-    tracks[2] = Flying(FormationLeader, t, 6 * std::sin(0.8 * t));
-    tracks[3] = Flying(FormationWingman, t, 6 * std::sin(0.8 * t));
+    tracks[2] = Flying(FormationLeader, t);
+    tracks[3] = Flying(FormationWingman, t);
     tracks[4] = Still(logo, 4 * std::sin(0.4 * t), 10 * std::sin(0.35 * t), 0);
   });
 }
@@ -137,12 +137,12 @@ std::vector<uint8_t> TupoMovementFile() {
   const Path leader = [](double t) { return ChaseCourse(t + 0.5, 0.0); };
   const Path follower = [](double t) { return ChaseCourse(t, 1.1); };
   return Record(4, 199, [&](double t, std::vector<MovementNumbers>& tracks) {
-    const Vec eye = ChaseCourse(t - 0.75, 2.0) + Vec{0, -9, 0};
+    const Vec eye = ChaseCourse(t - 0.5, 2.0) + Vec{0, -8, 0};
     const Vec target = Lerp(leader(t), follower(t), 0.5);
     tracks[0] = CameraAt(eye, target);
     tracks[1] = Still(target, 0, 0, 0);
-    tracks[2] = Flying(leader, t, 20 * std::sin(2.6 * t));
-    tracks[3] = Flying(follower, t, 20 * std::sin(2.6 * t + 1.1));
+    tracks[2] = Flying(leader, t);
+    tracks[3] = Flying(follower, t);
   });
 }
 
@@ -159,7 +159,7 @@ constexpr double FireTime = 18.0;
 constexpr double HitTime = 745 / FrameRate;  // the shot reaches ship1 at frame 745
 
 Vec ShotPosition(double t) {
-  const Vec nose = Hunter(t) + Normalised(Hunter(t + 0.05) - Hunter(t - 0.05)) * 5.5 + Vec{0, 0.9, 0};
+  const Vec nose = Hunter(t) + Normalised(Hunter(t + 0.05) - Hunter(t - 0.05)) * 7.5 + Vec{0, 1.3, 0};
   if (t <= FireTime) return nose;
   const double s = std::fmin(1.0, (t - FireTime) / (HitTime - FireTime));
   return Lerp(nose, HuntedShip(t), s * s);
@@ -168,19 +168,21 @@ Vec ShotPosition(double t) {
 std::vector<uint8_t> SkjutMovementFile() {
   return Record(5, 799, [](double t, std::vector<MovementNumbers>& tracks) {
     const Vec ship = HuntedShip(t), hunter = Hunter(t);
-    // From the side of the chase, a little above; in the last seconds the camera
-    // closes in on ship1, where the shot arrives and the burst follows.
+    // From the side of the chase, a little above; while the shot flies the camera
+    // swings round in front of ship1 and looks back at it, the hunter and the shot
+    // coming on behind it, and it stays there for the burst.
     const Vec middle = Lerp(hunter, ship, 0.5);
     const Vec outward = Normalised(Vec{middle.x, 0, middle.z});
-    const Vec side = middle + outward * 80 + Vec{0, -22, 0};
-    const double close = Smooth((t - (HitTime - 2.6)) / 2.6);
-    const Vec near = ship + Normalised(side - ship) * 45;
-    const Vec eye = Lerp(side, near, close);
-    const Vec target = Lerp(middle, ship, close * 0.5);
+    const Vec side = middle + outward * 70 + Vec{0, -20, 0};
+    const Vec heading = Normalised(HuntedShip(t + 0.05) - HuntedShip(t - 0.05));
+    const Vec front = ship + heading * 32 + outward * 6 + Vec{0, -9, 0};
+    const double close = Smooth((t - (HitTime - 3.2)) / 3.2);
+    const Vec eye = Lerp(side, front, close);
+    const Vec target = Lerp(middle, ship, close);
     tracks[0] = CameraAt(eye, target);
     tracks[1] = Still(target, 0, 0, 0);
-    tracks[2] = Flying(HuntedShip, t, 15 * std::sin(0.9 * t));
-    tracks[3] = Flying(Hunter, t, 15 * std::sin(0.9 * t + 0.8));
+    tracks[2] = Flying(HuntedShip, t);
+    tracks[3] = Flying(Hunter, t);
     tracks[4] = t <= FireTime ? Flying(Hunter, t) : Flying(ShotPosition, t);
     const MovementNumbers shot = tracks[4];
     const Vec p = ShotPosition(t);
