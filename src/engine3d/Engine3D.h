@@ -1,0 +1,158 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The 3D engine: objects and movements loaded at start-up, the camera and the
+// object matrices, and the textured, depth-tested polygon filler.
+
+// ---------------------------------------------------------------------------
+// Render targets and pictures
+
+struct PixelBuffer {
+  void* pixels = nullptr;
+  uint16_t width = 0;
+  uint16_t height = 0;
+  uint8_t bitsPerPixel = 0;
+};
+
+constexpr int32_t EngineWidth = 320;
+constexpr int32_t EngineHeight = 200;
+constexpr int32_t EnginePixels = EngineWidth * EngineHeight;
+constexpr uint32_t DepthClearValue = 0x7D000000u;  // camera z 32000
+constexpr int32_t TextureCount = 4;
+constexpr int32_t TextureSide = 256;
+constexpr int32_t GlowSide = 64;
+
+extern PixelBuffer ColourBuffer;  // 320 x 200 RGB565; never cleared by the engine
+extern PixelBuffer DepthBuffer;   // 320 x 200 unsigned 32-bit depths, smaller is nearer
+extern uint16_t TextureSet[TextureCount][TextureSide * TextureSide];  // "text1.pcx" .. "text4.pcx"
+extern uint16_t GlowMap[GlowSide * GlowSide];
+
+inline uint16_t* ColourPixels() { return static_cast<uint16_t*>(ColourBuffer.pixels); }
+inline uint32_t* DepthValues() { return static_cast<uint32_t*>(DepthBuffer.pixels); }
+
+// ---------------------------------------------------------------------------
+// Objects
+
+struct Vertex3D {
+  float cameraX = 0, cameraY = 0, cameraZ = 0;
+  float modelX = 0, modelY = 0, modelZ = 0;
+  float extra[3] = {0, 0, 0};
+};
+
+constexpr uint16_t FaceTextured = 2;
+
+struct Face3D {
+  uint16_t type = FaceTextured;
+  Vertex3D* vertex[8] = {};  // a triangle uses slots 0..2: the file's C, B, A
+  int16_t u[8] = {};
+  int16_t v[8] = {};
+  const uint16_t* texture = nullptr;  // one of TextureSet
+  uint16_t colour = 0;
+};
+
+// The faces point into the object's own vertex array, so an object is moved, never copied.
+struct Object3D {
+  uint32_t vertexCount = 0;
+  uint32_t faceCount = 0;
+  std::vector<Vertex3D> vertices;
+  std::vector<Face3D> faces;
+  float x = 0, y = 0, z = 0;
+  int16_t ax = 0, ay = 0, az = 0;
+  uint16_t subObjectCount = 0;
+  std::vector<Object3D> subObjects;
+
+  Object3D() = default;
+  Object3D(const Object3D&) = delete;
+  Object3D& operator=(const Object3D&) = delete;
+  Object3D(Object3D&&) = default;
+  Object3D& operator=(Object3D&&) = default;
+};
+
+// ---------------------------------------------------------------------------
+// Movements
+
+struct MovementFrame {
+  float x = 0, y = 0, z = 0;
+  float ax = 0, ay = 0, az = 0;
+};
+
+constexpr int32_t MaxMovementTracks = 11;
+constexpr int32_t MaxMovementFrames = 1000;
+
+// frames[f * trackCount + t] is track t at frame f. frameCount is the number of
+// frames actually loaded (at most the number asked for).
+struct Movement {
+  int32_t trackCount = 0;
+  int32_t frameCount = 0;
+  std::vector<MovementFrame> frames;
+};
+
+// Track t at frame f. A frame beyond the loaded ones gives the last loaded frame;
+// a track the file does not have, or a movement without frames, gives a zero frame.
+MovementFrame MovementAt(const Movement& movement, int32_t track, int32_t frame);
+
+// ---------------------------------------------------------------------------
+// Loading
+
+extern Movement CanMovement;    // "can.mov", 799 frames
+extern Movement TupoMovement;   // "tupo.mov", 199 frames
+extern Movement SkjutMovement;  // "skjut.mov", 799 frames
+extern Movement Obuk1Movement;  // "obuk1.mov", 399 frames
+extern Object3D Ship1Object, LowcObject, ObukObject, CanObject, SkottObject, GlobObject;
+
+void InitEngine(int32_t width, int32_t height, int32_t bitsPerPixel);
+Movement LoadMovement(const char* name, int32_t frameCount);
+void LoadObject3D(Object3D& object, const char* name);
+void BuildGlowMap();
+
+// The parsers behind the loaders, on a file's bytes in memory. They never read
+// outside [data, data + size).
+Movement ParseMovement(const uint8_t* data, size_t size, int32_t frameCount);
+// The .mov header's track count: (separators + 1) / 6, before any clamping.
+int32_t CountMovementTracks(const uint8_t* data, size_t size);
+void ParseObject3D(Object3D& object, const uint8_t* data, size_t size);
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+struct Matrix {
+  float m[4][4] = {};
+};
+
+struct CameraRecord {
+  float x = 0, y = 0, z = 0;
+  Matrix rotation;
+};
+extern CameraRecord Camera;
+
+constexpr float NearPlane = 5.0f;
+constexpr float FocalLength = 256.0f;
+extern int16_t ProjectionCentreX;  // 160
+extern int16_t ProjectionCentreY;  // 100
+
+Matrix IdentityMatrix();
+void SetCameraAngles(float a, float b, float c);
+void SetCameraPosition(float x, float y, float z);
+void RotationFromAngles(int32_t ax, int32_t ay, int32_t az, Matrix& result);
+void MatMul(const Matrix& a, const Matrix& b, Matrix& c);
+// The matrix that carries model points of a mesh with these angles and this world
+// position into camera space.
+void ModelToCamera(int32_t ax, int32_t ay, int32_t az, float x, float y, float z, Matrix& result);
+void TransformVertex(const Matrix& m, Vertex3D& vertex);
+
+// Screen column, row and depth of a camera-space point at or beyond the near plane.
+struct ScreenPoint {
+  int32_t column = 0;
+  int32_t row = 0;
+  uint32_t depth = 0;
+};
+ScreenPoint ProjectPoint(float x, float y, float z);
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void DrawObject(Object3D& object);
+void DrawFace(const Face3D& face);
+void ClearDepthBuffer();

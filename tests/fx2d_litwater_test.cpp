@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "assets/Tables.h"
+#include "base/Random.h"
+#include "effects/LitWater.h"
+#include "effects/Ripple.h"
+
+namespace {
+
+constexpr int32_t Pixels = 320 * 200;
+
+struct Map {
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(HeightMapBytes, 0);
+  uint8_t* cells() { return bytes.data() + HeightMapMargin; }
+};
+
+// The relief and its zero-padded copy, as the part reads it.
+struct Relief {
+  std::vector<uint8_t> raw = std::vector<uint8_t>(Pixels, 0);
+  std::vector<uint8_t> padded;
+  const uint8_t* Padded() {
+    padded.assign(ReliefPad + Pixels + ReliefPad, 0);
+    std::memcpy(padded.data() + ReliefPad, raw.data(), Pixels);
+    return padded.data() + ReliefPad;
+  }
+};
+
+std::vector<uint8_t> SpotLight() {
+  std::vector<uint8_t> light(65536);
+  for (int32_t r = 0; r < 256; ++r) {
+    for (int32_t c = 0; c < 256; ++c) {
+      const float x = (c - 128) / 128.0f, y = (r - 128) / 128.0f;
+      float v = 1.0f - std::sqrt(x * x + y * y);
+      if (v < 0) v = 0;
+      light[r * 256 + c] = static_cast<uint8_t>((64 * std::pow(v, 9.0f) + 191 * v) * 0.125f);
+    }
+  }
+  return light;
+}
+
+uint16_t Water(int32_t l) { return static_cast<uint16_t>(l + (l >> 1) * 64 + (l >> 1) * 2048); }
+uint16_t Land(int32_t l) { return static_cast<uint16_t>(l * 2048 + l * 64); }
+
+TEST(LitWaterTest, FastShadingAgreesWithReference) {
+  std::mt19937 generator(5);
+  std::uniform_int_distribution<int32_t> byte(0, 255), height(0, 250);
+  const std::vector<uint8_t> light = SpotLight();
+  struct Case {
+    int32_t lx, ly;
+  };
+  for (const Case& c : {Case{160, 100}, Case{40, 0}, Case{280, 200}, Case{-500, 900}, Case{400, -300}}) {
+    Map h;
+    Relief relief;
+    for (uint8_t& b : h.bytes) b = static_cast<uint8_t>(height(generator));
+    for (uint8_t& b : relief.raw) b = static_cast<uint8_t>(byte(generator));
+    std::vector<uint16_t> expected(Pixels, 0x4321), actual(Pixels, 0x4321);
+    ShadeLitWaterReference(h.cells(), relief.raw.data(), light.data(), expected.data(), c.lx, c.ly);
+    ShadeLitWater(h.cells(), relief.Padded(), light.data(), actual.data(), c.lx, c.ly);
+    ASSERT_EQ(expected, actual) << c.lx << "," << c.ly;
+    for (int32_t i = 0; i < 320; ++i) {
+      ASSERT_EQ(0x4321, actual[i]);                // row 0
+      ASSERT_EQ(0x4321, actual[198 * 320 + i]);    // rows 198 and 199
+      ASSERT_EQ(0x4321, actual[199 * 320 + i]);
+    }
+  }
+}
+
+TEST(LitWaterTest, FlatSceneUnderTheLight) {
+  // A light map whose cells tell where they were read: column 255 and column 0 differ.
+  std::vector<uint8_t> light(65536, 0);
+  for (int32_t r = 0; r < 256; ++r) {
+    light[r * 256 + 255] = 31;
+    light[r * 256 + 0] = 5;
+    light[r * 256 + 128] = 20;
+  }
+  Map h;  // still water, level 0
+  Relief relief;
+  for (int32_t k = 0; k < 320; ++k) {
+    relief.raw[50 * 320 + k] = 95;   // below 2h + 96: water
+    relief.raw[51 * 320 + k] = 96;   // not below: relief
+  }
+  // Rows 49 and 50 are water, 51 is relief with a slope of 96 up and 0 down.
+  for (auto shade : {0, 1}) {
+    std::vector<uint16_t> frame(Pixels, 0);
+    const auto run = [&](int32_t lx, int32_t ly) {
+      if (shade == 0) ShadeLitWaterReference(h.cells(), relief.raw.data(), light.data(), frame.data(), lx, ly);
+      else ShadeLitWater(h.cells(), relief.Padded(), light.data(), frame.data(), lx, ly);
+    };
+    run(160, 49);
+    EXPECT_EQ(Water(20), frame[49 * 320 + 160]);  // straight under the light: nx = ny = 128
+    // nx = 128 - (0 - 160) = 288, out of range: 255, not 0.
+    EXPECT_EQ(Water(31), frame[49 * 320 + 0]);
+    // A negative nx (128 - 200) also becomes 255.
+    run(100, 49);
+    EXPECT_EQ(Water(31), frame[49 * 320 + 300]);
+    // Row 51 is relief: the slope below (0) minus the slope above (95) moves ny, not nx.
+    run(160, 51);
+    EXPECT_EQ(Land(light[(0 - 95 + 128) * 256 + 128]), frame[51 * 320 + 160]);
+  }
+}
+
+TEST(LitWaterTest, RaindropsOnlyOnLowRelief) {
+  Relief relief;
+  std::fill(relief.raw.begin(), relief.raw.end(), 64);
+  Map map;
+  ResetRandom();
+  Rand();
+  Rand();
+  const uint32_t afterTwo = Random.state;
+  ResetRandom();
+  LitWaterRaindrop(map.cells(), relief.raw.data());
+  EXPECT_EQ(afterTwo, Random.state);  // both numbers drawn
+  for (uint8_t v : map.bytes) ASSERT_EQ(0, v);
+
+  // Low relief: the cross of five cells at (x, y) from the two numbers.
+  std::fill(relief.raw.begin(), relief.raw.end(), 63);
+  ResetRandom();
+  const int32_t x = Rand() % 320, y = Rand() % 200;
+  ResetRandom();
+  LitWaterRaindrop(map.cells(), relief.raw.data());
+  const int32_t c = y * 320 + x;
+  int32_t stamped = 0;
+  for (uint8_t v : map.bytes) stamped += v != 0;
+  EXPECT_EQ(5, stamped);
+  for (int32_t o : {0, 1, -1, 320, -320}) EXPECT_EQ(DropHeight, map.cells()[c + o]);
+}
+
+TEST(LitWaterTest, RaindropOnTheTopRowReachesTheMargin) {
+  // Find a state of the generator whose next drop falls on row 0.
+  ResetRandom();
+  uint32_t state = Random.state;
+  for (;;) {
+    state = Random.state;
+    Rand();
+    if (Rand() % 200 == 0) break;
+  }
+  Relief relief;  // all 0: low everywhere
+  Map map;
+  Random.state = state;
+  const int32_t x = Rand() % 320;
+  Rand();
+  Random.state = state;
+  LitWaterRaindrop(map.cells(), relief.raw.data());
+  EXPECT_EQ(DropHeight, map.bytes[HeightMapMargin + x - 320]);  // in the margin before the map
+  // The ripple step never clears the margin, and the cell below it feeds row 0.
+  Map previous;
+  RippleStep(map.cells(), previous.cells());
+  EXPECT_EQ(DropHeight, map.bytes[HeightMapMargin + x - 320]);
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "assets/Font.h"
+#include "assets/Tables.h"
+#include "base/Random.h"
+#include "effects/Ripple.h"
+#include "effects/RippleTitle.h"
+
+namespace {
+
+// A height map with its margins, as start-up prepares them.
+struct Map {
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(HeightMapBytes, 0);
+  uint8_t* cells() { return bytes.data() + HeightMapMargin; }
+};
+
+void FillRandom(std::vector<uint8_t>& bytes, uint32_t seed, int32_t top) {
+  std::mt19937 generator(seed);
+  std::uniform_int_distribution<int32_t> value(0, top);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(value(generator));
+}
+
+class RippleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { BuildSinCosTables(); }
+};
+
+TEST_F(RippleTest, FastStepAgreesWithReferenceOnEveryCell) {
+  // Full byte range, margins included: sums up to 2040 and old values up to 255.
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    Map a, b;
+    FillRandom(a.bytes, seed, seed == 4 ? 255 : 250);
+    FillRandom(b.bytes, seed + 100, 255);
+    Map expected = b;
+    RippleStepReference(a.cells(), expected.cells());
+    RippleStep(a.cells(), b.cells());
+    ASSERT_EQ(expected.bytes, b.bytes) << "seed " << seed;
+  }
+}
+
+TEST_F(RippleTest, RuleForOneCell) {
+  struct Case {
+    uint8_t neighbour;  // all eight neighbours
+    uint8_t old;
+    uint8_t result;
+  };
+  const Case cases[] = {
+      {10, 0, 20},     // 80 / 4
+      {10, 20, 0},     // exactly zero
+      {10, 21, 0},     // negative: the unsigned wrap gives a huge value, so 0
+      {0, 255, 0},     // the most negative
+      {125, 0, 0},     // 1000 / 4 = 250 is too high
+      {124, 0, 248},   // 992 / 4
+      {125, 1, 249},   // 250 - 1
+      {255, 0, 0},     // 510
+      {3, 1, 5},       // 24 / 4 - 1
+  };
+  for (const Case& c : cases) {
+    for (auto step : {RippleStepReference, RippleStep}) {
+      Map a, b;
+      const int32_t i = 100 * 320 + 160;
+      for (int32_t n : {-321, -320, -319, -1, 1, 319, 320, 321}) a.cells()[i + n] = c.neighbour;
+      a.cells()[i] = 200;  // the cell itself does not count
+      b.cells()[i] = c.old;
+      step(a.cells(), b.cells());
+      EXPECT_EQ(c.result, b.cells()[i]) << int(c.neighbour) << " " << int(c.old);
+    }
+  }
+}
+
+TEST_F(RippleTest, StepReadsMarginsAndRowNeighboursButNeverWritesMargins) {
+  Map a, b;
+  // The left neighbour of column 0 is the last cell of the row above.
+  a.cells()[319] = 200;  // row 0, last column
+  a.bytes[0] = 200;      // margin before the map: neighbour -321 of cell 0
+  std::memset(b.bytes.data(), 7, HeightMapMargin);
+  RippleStep(a.cells(), b.cells());
+  EXPECT_EQ(50, b.cells()[320]);  // row 1 column 0: its neighbour -1 is cell 319
+  EXPECT_EQ(100, b.cells()[0]);   // cell 0 sees the margin byte and, below left, cell 319
+  for (int32_t i = 0; i < HeightMapMargin; ++i) ASSERT_EQ(7, b.bytes[i]);
+  for (int32_t i = HeightMapMargin + WaterCells; i < HeightMapBytes; ++i) ASSERT_EQ(0, b.bytes[i]);
+}
+
+TEST_F(RippleTest, DropRingRadiusZeroStampsOneCell) {
+  Map m;
+  DropRing(m.cells(), 17, 33, 0);
+  int32_t stamped = 0;
+  for (uint8_t v : m.bytes) stamped += v != 0;
+  EXPECT_EQ(1, stamped);
+  EXPECT_EQ(DropHeight, m.cells()[33 * 320 + 17]);
+}
+
+TEST_F(RippleTest, DropRingDropsPointsOutsideTheFrame) {
+  // Half a turn below the centre (angles 0..170 degrees, sine >= 0).
+  struct Case {
+    int32_t x, y, radius;
+  };
+  for (const Case& c : {Case{319, 199, 3}, Case{0, 0, 3}, Case{319, 0, 2}, Case{0, 199, 3}, Case{160, 100, 3}}) {
+    Map m;
+    DropRing(m.cells(), c.x, c.y, c.radius);
+    for (int32_t i = 0; i < HeightMapMargin; ++i) ASSERT_EQ(0, m.bytes[i]);
+    for (int32_t i = HeightMapMargin + WaterCells; i < HeightMapBytes; ++i) ASSERT_EQ(0, m.bytes[i]);
+    // Every stamped cell is one of the ring's points inside the frame.
+    std::vector<uint8_t> expected(WaterCells, 0);
+    for (int32_t e = 0; e < 180; e += 10) {
+      const int32_t px = static_cast<int32_t>(c.radius * CosTable[e] + c.x);
+      const int32_t py = static_cast<int32_t>(c.radius * SinTable[e] + c.y);
+      if (px >= 0 && px < 320 && py >= 0 && py < 200) expected[py * 320 + px] = DropHeight;
+    }
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), m.cells())) << c.x << "," << c.y;
+  }
+  // In the bottom right corner the ring points right or down, out of the frame, except
+  // the last one (170 degrees): trunc(3 cos + 319) = 316, trunc(3 sin + 199) = 199.
+  Map corner;
+  DropRing(corner.cells(), 319, 199, 3);
+  int32_t stamped = 0;
+  for (uint8_t v : corner.bytes) stamped += v != 0;
+  EXPECT_EQ(1, stamped);
+  EXPECT_EQ(DropHeight, corner.cells()[199 * 320 + 316]);
+}
+
+TEST_F(RippleTest, DisplacementWrapsAroundThePicture) {
+  std::vector<uint16_t> background(WaterCells);
+  for (int32_t i = 0; i < WaterCells; ++i) background[i] = static_cast<uint16_t>(i);
+  Map h;
+  // Cell 0: dx = (0 - 200) / 8 = -25 -> offset -25 wraps to 63975.
+  h.cells()[1] = 200;
+  // Last cell: dy = (249 - 0) / 8 = 31 through the margin -> 63999 + 31 * 320 - 64000.
+  h.cells()[63999] = 249;
+  // Truncation toward zero: (0 - 7) / 8 = 0, (0 - 9) / 8 = -1.
+  h.cells()[1000 * 1 + 1] = 7;
+  h.cells()[2000 + 320] = 9;
+  for (auto displace : {DisplaceBackgroundReference, DisplaceBackground}) {
+    std::vector<uint16_t> frame(WaterCells, 0xABCD);
+    displace(h.cells(), background.data(), frame.data());
+    EXPECT_EQ(63975, frame[0]);
+    EXPECT_EQ(63999 + 31 + 31 * 320 - 64000, frame[63999]);
+    EXPECT_EQ(1000, frame[1000]);
+    EXPECT_EQ(2000 - 320, frame[2000]);
+    EXPECT_EQ(5, frame[5]);
+  }
+}
+
+TEST_F(RippleTest, FastDisplacementAgreesWithReference) {
+  std::vector<uint16_t> background(WaterCells);
+  for (int32_t i = 0; i < WaterCells; ++i) background[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
+    Map h;
+    FillRandom(h.bytes, seed, 249);
+    std::vector<uint16_t> expected(WaterCells), frame(WaterCells);
+    DisplaceBackgroundReference(h.cells(), background.data(), expected.data());
+    DisplaceBackground(h.cells(), background.data(), frame.data());
+    ASSERT_EQ(expected, frame) << "seed " << seed;
+  }
+}
+
+TEST(RippleTitleTime, PhasesByTicks) {
+  struct Case {
+    uint32_t ticks, t;
+  };
+  // Each multiple of 8 comes one tick late: 16 at 211, not 210.
+  for (const Case& c : {Case{0, 0}, Case{13, 0}, Case{14, 1}, Case{105, 7}, Case{106, 8}, Case{210, 15},
+                        Case{211, 16}, Case{420, 31}, Case{421, 32}, Case{630, 47}, Case{631, 48},
+                        Case{1050, 79}, Case{1051, 80}}) {
+    EXPECT_EQ(c.t, TitleTime(c.ticks)) << c.ticks;
+  }
+  EXPECT_EQ(5u, TitleTime(1051) / 16);
+  EXPECT_EQ(nullptr, TitleWord(0));
+  EXPECT_STREQ("VORDANEK", TitleWord(1));
+  EXPECT_STREQ("SOLBENIQ", TitleWord(2));
+  EXPECT_STREQ("OBUK", TitleWord(3));
+  EXPECT_EQ(nullptr, TitleWord(4));
+}
+
+TEST(RippleTitleWord, EmptyTextStillDrawsTwoRandomNumbers) {
+  AllocFontStorage();
+  std::vector<uint16_t> frame(WaterCells, 0x1234);
+  ResetRandom();
+  Rand();
+  Rand();
+  const uint32_t afterTwo = Random.state;
+  ResetRandom();
+  DrawTitleWord(frame.data(), "VORDANEK", 0);
+  EXPECT_EQ(afterTwo, Random.state);
+  for (uint16_t p : frame) ASSERT_EQ(0x1234, p);
+  FreeFontStorage();
+}
+
+}  // namespace
