@@ -26,8 +26,7 @@ constexpr int32_t BlockSize = 8;
 constexpr int32_t FrameRowPixels = 320;
 
 // Six pictures, each shown from its threshold on for one swing of the zoom.
-constexpr int32_t PictureCount = 6;
-constexpr int32_t PictureThresholds[PictureCount] = {50, 350, 650, 950, 1250, 1550};
+constexpr int32_t PictureThresholds[TunnelPictureCount] = {50, 350, 650, 950, 1250, 1550};
 constexpr int32_t ZoomTop = 100;  // the swing's far end (zoom table entries 0..100)
 
 // A coordinate difference spread over a block is taken modulo 256 (a step of 32 per
@@ -88,21 +87,23 @@ TunnelPoint TraceTunnelPoint(int32_t gx, int32_t gy) {
   return point;
 }
 
+void StoreTunnelPoint(TunnelGrid& grid, int32_t n, const TunnelPoint& point) {
+  if (point.light <= FogLightLimit) {
+    grid.depth[n] = 128;
+    grid.angle[n] = 128;
+    grid.fog[n] = 255;
+  } else {
+    grid.depth[n] = point.depth;
+    grid.angle[n] = point.angle;
+    // As a byte this reads 256 - light: near walls get little fog, far ones much.
+    grid.fog[n] = -point.light;
+  }
+}
+
 void TraceTunnelGrid(TunnelGrid& grid) {
   for (int32_t gy = 0; gy < TunnelGridRows; ++gy) {
     for (int32_t gx = 0; gx < TunnelGridColumns; ++gx) {
-      const int32_t n = gy * TunnelGridColumns + gx;
-      const TunnelPoint point = TraceTunnelPoint(gx, gy);
-      if (point.light <= FogLightLimit) {
-        grid.depth[n] = 128;
-        grid.angle[n] = 128;
-        grid.fog[n] = 255;
-      } else {
-        grid.depth[n] = point.depth;
-        grid.angle[n] = point.angle;
-        // As a byte this reads 256 - light: near walls get little fog, far ones much.
-        grid.fog[n] = -point.light;
-      }
+      StoreTunnelPoint(grid, gy * TunnelGridColumns + gx, TraceTunnelPoint(gx, gy));
     }
   }
 }
@@ -179,27 +180,74 @@ TunnelPictureRect TunnelPictureRectFor(int32_t d) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-void RunFogTunnel() {
-  DisplayCreateSurface(ModeArgb8888);
-
-  int32_t ticks = TunnelStartTicks;
-  int32_t zoomIndex = 0;
-  int32_t zoomDirection = 1;
-  bool done[PictureCount] = {};
-  auto* zoom = static_cast<float*>(std::malloc(TunnelZoomEntries * sizeof(float)));
+void StartFogTunnel(FogTunnelState& state) {
+  state.ticks = TunnelStartTicks;
+  state.zoomIndex = 0;
+  state.zoomDirection = 1;
+  for (bool& done : state.done) done = false;
+  state.zoom = static_cast<float*>(std::malloc(TunnelZoomEntries * sizeof(float)));
   for (int32_t i = 0; i < TunnelZoomEntries; ++i) {
     const double s = 0.09 * i;
-    zoom[i] = static_cast<float>(s * s + 20.0);
+    state.zoom[i] = static_cast<float>(s * s + 20.0);
   }
-  auto* texture = static_cast<uint32_t*>(std::malloc(TunnelTexturePixels * sizeof(uint32_t)));
-  for (int32_t i = 0; i < TunnelTexturePixels; ++i) texture[i] = WidenTunnelTexel(MessPicture[i]);
-  auto* grid = static_cast<TunnelGrid*>(std::malloc(sizeof(TunnelGrid)));
-  const uint32_t* const pictures[PictureCount] = {IonTexture1, IonTexture2, IonTexture3,
-                                                  IonTexture4, IonTexture5, IonTexture6};
+  state.texture = static_cast<uint32_t*>(std::malloc(TunnelTexturePixels * sizeof(uint32_t)));
+  for (int32_t i = 0; i < TunnelTexturePixels; ++i) state.texture[i] = WidenTunnelTexel(MessPicture[i]);
+  state.grid = static_cast<TunnelGrid*>(std::malloc(sizeof(TunnelGrid)));
+  const uint32_t* const pictures[TunnelPictureCount] = {IonTexture1, IonTexture2, IonTexture3,
+                                                        IonTexture4, IonTexture5, IonTexture6};
+  for (int32_t i = 0; i < TunnelPictureCount; ++i) state.pictures[i] = pictures[i];
+}
 
+void FogTunnelFrame(FogTunnelState& state, uint32_t* frame, int32_t dt) {
+  state.ticks += dt;
+  const int32_t ticks = state.ticks;
+
+  TraceTunnelGrid(*state.grid);
+  DrawGridTunnel(*state.grid, state.texture, frame);
+  TunnelCameraZ += static_cast<float>(5 * static_cast<int64_t>(dt));  // 5 units a tick
+
+  for (int32_t i = 0; i < TunnelPictureCount; ++i) {
+    if (ticks <= PictureThresholds[i] || state.done[i]) continue;
+    const TunnelPictureRect rect = TunnelPictureRectFor(TruncTo<int32_t>(TunnelFov));
+    DrawScaledPicture(rect.x0, rect.y0, rect.width, rect.height, state.pictures[i], frame);
+    // One zoom swing, shared by the six pictures: 0 up to 100 and back.
+    TunnelFov = state.zoom[state.zoomIndex];
+    state.zoomIndex += dt * state.zoomDirection;
+    if (state.zoomIndex > ZoomTop) {
+      state.zoomIndex = ZoomTop;
+      state.zoomDirection = -1;
+    } else if (state.zoomIndex < 0) {
+      state.zoomIndex = 0;
+      state.zoomDirection = 1;
+      state.done[i] = true;
+    }
+  }
+
+  // The sway near the end; the phases are taken in floating point so that the view
+  // moves smoothly from tick to tick.
+  if (ticks > 1800 && ticks < 2420) {
+    TunnelSwayX = static_cast<float>(4.0 * std::sin((ticks - 1800) / 100.0));
+    TunnelSwayY = static_cast<float>(std::sin((ticks - 1800) / 200.0));
+  }
+  if (ticks > 2420) TunnelSwayX = static_cast<float>(2.0 * std::sin((ticks - 1800) / 100.0));
+  if (ticks > 2460) TunnelSwayY = static_cast<float>(2.0 * std::sin((ticks - 2460) / 160.0));
+}
+
+void EndFogTunnel(FogTunnelState& state) {
+  std::free(state.grid);
+  std::free(state.texture);
+  std::free(state.zoom);
+  state.grid = nullptr;
+  state.texture = nullptr;
+  state.zoom = nullptr;
+}
+
+void RunFogTunnel() {
+  DisplayCreateSurface(ModeArgb8888);
+  FogTunnelState state;
+  StartFogTunnel(state);
   auto* frame = static_cast<uint32_t*>(DisplayLock());
   uint32_t lastTick = TickCounter.load();
-
   do {
     int32_t dt = 0;
     DisplayUnlock();
@@ -208,43 +256,10 @@ void RunFogTunnel() {
       dt = static_cast<int32_t>(now - lastTick);
       lastTick = now;
     }
-    ticks += dt;
-
-    TraceTunnelGrid(*grid);
-    DrawGridTunnel(*grid, texture, frame);
-    TunnelCameraZ += static_cast<float>(5 * static_cast<int64_t>(dt));
-
-    for (int32_t i = 0; i < PictureCount; ++i) {
-      if (ticks <= PictureThresholds[i] || done[i]) continue;
-      const TunnelPictureRect rect = TunnelPictureRectFor(TruncTo<int32_t>(TunnelFov));
-      DrawScaledPicture(rect.x0, rect.y0, rect.width, rect.height, pictures[i], frame);
-      TunnelFov = zoom[zoomIndex];
-      zoomIndex += dt * zoomDirection;
-      if (zoomIndex > ZoomTop) {
-        zoomIndex = ZoomTop;
-        zoomDirection = -1;
-      } else if (zoomIndex < 0) {
-        zoomIndex = 0;
-        zoomDirection = 1;
-        done[i] = true;
-      }
-    }
-
-    // The sway near the end; the phases are taken in floating point so that the
-    // view moves smoothly from tick to tick.
-    if (ticks > 1800 && ticks < 2420) {
-      TunnelSwayX = static_cast<float>(4.0 * std::sin((ticks - 1800) / 100.0));
-      TunnelSwayY = static_cast<float>(std::sin((ticks - 1800) / 200.0));
-    }
-    if (ticks > 2420) TunnelSwayX = static_cast<float>(2.0 * std::sin((ticks - 1800) / 100.0));
-    if (ticks > 2460) TunnelSwayY = static_cast<float>(2.0 * std::sin((ticks - 2460) / 160.0));
-
+    FogTunnelFrame(state, frame, dt);
     FrameService();
     DisplayUpdate();
-  } while (ticks < TunnelEndTicks);
-
-  std::free(grid);
-  std::free(texture);
-  std::free(zoom);
+  } while (state.ticks < TunnelEndTicks);
+  EndFogTunnel(state);
   DisplayCreateSurface(ModeRgb565);
 }

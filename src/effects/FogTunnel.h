@@ -37,6 +37,9 @@ struct TunnelPoint {
 // Casts the ray of grid point (gx, gy) with the current view.
 TunnelPoint TraceTunnelPoint(int32_t gx, int32_t gy);
 
+// Stores one traced point at grid index n; far points (light 30 or less) become fog.
+void StoreTunnelPoint(TunnelGrid& grid, int32_t n, const TunnelPoint& point);
+
 // Traces every grid point into the three planes; far points (light 30 or less)
 // become fog: depth 128, angle 128, fog 255.
 void TraceTunnelGrid(TunnelGrid& grid);
@@ -62,6 +65,25 @@ TunnelPictureRect TunnelPictureRectFor(int32_t d);
 // Widens an RGB565 texel to ARGB8888 with the low bits 0 (white included, unlike the
 // pictures' conversion, which keeps white as the transparent key).
 uint32_t WidenTunnelTexel(uint16_t p);
+
+// The part's own state, from its start to its end.
+constexpr int32_t TunnelPictureCount = 6;
+struct FogTunnelState {
+  int32_t ticks = TunnelStartTicks;  // T: ticks since the start, less 200
+  int32_t zoomIndex = 0;
+  int32_t zoomDirection = 1;
+  bool done[TunnelPictureCount] = {};
+  float* zoom = nullptr;       // 120 entries: (0.09 i)^2 + 20
+  uint32_t* texture = nullptr; // "mess.pcx" widened to ARGB8888
+  TunnelGrid* grid = nullptr;
+  const uint32_t* pictures[TunnelPictureCount] = {};
+};
+// Start values, the zoom table and the 32-bit texture (from MessPicture).
+void StartFogTunnel(FogTunnelState& state);
+// One frame after dt ticks: the grid, the tunnel, the flight, a picture with its zoom
+// swing, the sway.
+void FogTunnelFrame(FogTunnelState& state, uint32_t* frame, int32_t dt);
+void EndFogTunnel(FogTunnelState& state);
 
 // Back to the view the show starts with (tests and the capture program).
 void ResetTunnelView();
