@@ -71,27 +71,27 @@ void DrumBar(Song& song, int32_t p, int32_t bar, const Section& s, bool lastBar)
     case Drums::None: break;
     case Drums::Light:
       if (bar == 0) hit(Kick, 0, KickI, 52);
-      for (int32_t r = 2; r < 16; r += 4) hit(Hat, r, HatI, 26);
-      hit(Perc, 12, SnareI, 18);
+      for (int32_t r = 2; r < 16; r += 4) hit(Hat, r, HatI, 38);
+      hit(Perc, 12, SnareI, 26);
       break;
     case Drums::Four:
       for (int32_t r = 0; r < 16; r += 4) hit(Kick, r, KickI, 60);
-      hit(Snare, 4, SnareI, 48);
-      hit(Snare, 12, SnareI, 50);
+      hit(Snare, 4, SnareI, 60);
+      hit(Snare, 12, SnareI, 62);
       if (s.clap) {
         hit(Perc, 4, ClapI, 34);
         hit(Perc, 12, ClapI, 34);
       }
-      for (int32_t r = 2; r < 16; r += 4) hit(Hat, r, HatI, 36);
-      for (int32_t r = 1; r < 16; r += 2) hit(Hat, r, HatI, 14);
-      if (bar % 2 == 1) hit(Hat, 14, OpenHatI, 28);
+      for (int32_t r = 2; r < 16; r += 4) hit(Hat, r, HatI, 50);
+      for (int32_t r = 1; r < 16; r += 2) hit(Hat, r, HatI, 22);
+      if (bar % 2 == 1) hit(Hat, 14, OpenHatI, 36);
       break;
     case Drums::Half:
       hit(Kick, 0, KickI, 60);
       hit(Kick, 7, KickI, 40);
       hit(Kick, 10, KickI, 54);
-      hit(Snare, 8, SnareI, 52);
-      for (int32_t r = 0; r < 16; r += 2) hit(Hat, r, HatI, r % 4 == 2 ? 30 : 18);
+      hit(Snare, 8, SnareI, 62);
+      for (int32_t r = 0; r < 16; r += 2) hit(Hat, r, HatI, r % 4 == 2 ? 44 : 26);
       break;
     case Drums::Drive:
       for (int32_t r = 0; r < 16; r += 4) hit(Kick, r, KickI, 62);
@@ -99,9 +99,9 @@ void DrumBar(Song& song, int32_t p, int32_t bar, const Section& s, bool lastBar)
         hit(Snare, 4, ClapI, 44);
         hit(Snare, 12, ClapI, 44);
       }
-      for (int32_t r = 2; r < 16; r += 4) hit(Hat, r, OpenHatI, 26);
+      for (int32_t r = 2; r < 16; r += 4) hit(Hat, r, OpenHatI, 36);
       for (int32_t r = 0; r < 16; ++r)
-        if (r % 4 != 2) hit(Perc, r, HatI, r % 4 == 0 ? 22 : 12);
+        if (r % 4 != 2) hit(Perc, r, HatI, r % 4 == 0 ? 34 : 20);
       if (bar % 4 == 3) hit(Snare, 15, SnareI, 30);
       break;
   }
@@ -179,11 +179,22 @@ void Arrange(Song& song, const Section& s) {
     ArpBar(song, p, bar, s, chord);
     previous = name;
   }
+  // Spread the band across the stereo field (effect 8: set panning).
+  static const uint8_t panning[ChannelCount] = {128, 120, 168, 96, 128, 64, 128, 192, 112, 176, 72, 150, 128, 128};
+  for (int32_t c = 0; c < SyncChannel; ++c) song.Effect(p, 0, c, 8, panning[c]);
   if (s.crash) song.Note(p, 0, Crash, 49, CrashI, Scaled(40, s));
+  // Balance the instruments: every note's volume scaled by its instrument's gain.
+  static const int32_t gain[12] = {0, 64, 64, 64, 64, 64, 64, 42, 64, 64, 64, 64};
+  XmPattern& pattern = song.module.patterns[static_cast<size_t>(p)];
+  for (XmCell& cell : pattern.cells) {
+    if (cell.note == 0 || cell.note > 96 || cell.instrument == 0 || cell.instrument >= 12) continue;
+    const int32_t volume = cell.volume >= 0x10 && cell.volume <= 0x50 ? cell.volume - 0x10 : 64;
+    cell.volume = static_cast<uint8_t>(0x10 + volume * gain[cell.instrument] / 64);
+  }
   if (!s.lead.empty()) {
-    Phrase(song, p, Lead, 0, s.lead, LeadI, Scaled(40, s), s.leadTranspose);
+    Phrase(song, p, Lead, 0, s.lead, LeadI, Scaled(54, s), s.leadTranspose);
     // The echo: the same phrase three rows later, quieter, on the pluck.
-    Phrase(song, p, Echo, 3, s.lead, PluckI, Scaled(14, s), s.leadTranspose + 12);
+    Phrase(song, p, Echo, 3, s.lead, PluckI, Scaled(18, s), s.leadTranspose + 12);
   }
   if (s.pad && s.level < 64) {
     // A quieter section sets the held pad voices to its level as well.
