@@ -13,6 +13,7 @@
 #include "assets/Font.h"
 #include "assets/Pcx.h"
 #include "content/Content.h"
+#include "engine3d/Engine3D.h"
 #include "support/TestSupport.h"
 #include "writers/ArchiveWriter.h"
 
@@ -190,4 +191,24 @@ TEST_F(DataSet, ReliefRisesFromALowFloor) {
     }
   }
   EXPECT_LT(steepest, 40);
+}
+
+TEST_F(DataSet, ObjectsAndMovementsLoad) {
+  for (const char* name : {"ship1.3d", "lowc.3d", "obuk.3d", "can.3d", "skott.3d", "glob.3d"}) {
+    SCOPED_TRACE(name);
+    ASSERT_GT(FindEntrySize(name), 0);
+    Object3D object;
+    LoadObject3D(object, name);
+    uint32_t faces = object.faceCount;
+    for (const Object3D& sub : object.subObjects) faces += sub.faceCount;
+    EXPECT_GT(faces, 0u);
+  }
+  const std::pair<const char*, int32_t> movements[] = {{"can.mov", 799}, {"tupo.mov", 199}, {"skjut.mov", 799}, {"obuk1.mov", 399}};
+  for (const auto& [name, frames] : movements) {
+    SCOPED_TRACE(name);
+    ASSERT_GT(FindEntrySize(name), 0);
+    const Movement m = LoadMovement(name, frames);
+    EXPECT_EQ(m.frameCount, frames);
+    EXPECT_GE(m.trackCount, 2);
+  }
 }

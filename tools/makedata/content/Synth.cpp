@@ -51,7 +51,10 @@ XmInstrument Instrument(const char* name, XmSample sample, XmEnvelope volume, ui
   return instrument;
 }
 
-XmSample OneShot(const std::vector<double>& wave, double peak, uint8_t volume) {
+XmSample OneShot(std::vector<double> wave, double peak, uint8_t volume) {
+  // A short fade at the end, so that the sample stops without a click.
+  const size_t fade = std::min<size_t>(256, wave.size());
+  for (size_t i = 0; i < fade; ++i) wave[wave.size() - 1 - i] *= static_cast<double>(i) / static_cast<double>(fade);
   XmSample s;
   s.data = ToSample(wave, peak);
   s.volume = volume;
