@@ -183,6 +183,14 @@ void Arrange(Song& song, const Section& s) {
   static const uint8_t panning[ChannelCount] = {128, 120, 168, 96, 128, 64, 128, 192, 112, 176, 72, 150, 128, 128};
   for (int32_t c = 0; c < SyncChannel; ++c) song.Effect(p, 0, c, 8, panning[c]);
   if (s.crash) song.Note(p, 0, Crash, 49, CrashI, Scaled(40, s));
+  // Voices that rest in this section let go of what the section before held.
+  if (s.bass == BassLine::None) song.Note(p, 0, Bass, XmKeyOff, 0);
+  if (!s.pad)
+    for (int32_t c = Pad1; c <= Pad3; ++c) song.Note(p, 0, c, XmKeyOff, 0);
+  if (s.lead.empty()) {
+    song.Note(p, 0, Lead, XmKeyOff, 0);
+    song.Note(p, 0, Echo, XmKeyOff, 0);
+  }
   // Balance the instruments: every note's volume scaled by its instrument's gain.
   static const int32_t gain[12] = {0, 64, 64, 64, 64, 64, 64, 42, 64, 64, 64, 64};
   XmPattern& pattern = song.module.patterns[static_cast<size_t>(p)];
