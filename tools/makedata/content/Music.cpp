@@ -58,6 +58,7 @@ struct Section {
   bool clap = false;                // clap with the snare
   int32_t padVolume = 24;
   int32_t level = 64;               // scales the whole section (for fades)
+  std::vector<int32_t> scale;       // when given, a second voice sings a third below the lead
 };
 
 int32_t Scaled(int32_t volume, const Section& s) { return volume * s.level / 64; }
@@ -78,6 +79,9 @@ void DrumBar(Song& song, int32_t p, int32_t bar, const Section& s, bool lastBar)
       for (int32_t r = 0; r < 16; r += 4) hit(Kick, r, KickI, 60);
       hit(Snare, 4, SnareI, 60);
       hit(Snare, 12, SnareI, 62);
+      hit(Snare, 7, SnareI, 14);  // ghost notes
+      if (bar % 2 == 1) hit(Snare, 10, SnareI, 12);
+      if (lastBar && !s.fill) hit(Kick, 14, KickI, 44);
       if (s.clap) {
         hit(Perc, 4, ClapI, 34);
         hit(Perc, 12, ClapI, 34);
@@ -191,6 +195,7 @@ void Arrange(Song& song, const Section& s) {
     song.Note(p, 0, Lead, XmKeyOff, 0);
     song.Note(p, 0, Echo, XmKeyOff, 0);
   }
+  if (s.lead.empty() || s.scale.empty()) song.Note(p, 0, Spare, XmKeyOff, 0);
   // Balance the instruments: every note's volume scaled by its instrument's gain.
   static const int32_t gain[12] = {0, 64, 64, 64, 64, 64, 64, 42, 64, 64, 64, 64};
   XmPattern& pattern = song.module.patterns[static_cast<size_t>(p)];
@@ -200,7 +205,9 @@ void Arrange(Song& song, const Section& s) {
     cell.volume = static_cast<uint8_t>(0x10 + volume * gain[cell.instrument] / 64);
   }
   if (!s.lead.empty()) {
-    Phrase(song, p, Lead, 0, s.lead, LeadI, Scaled(54, s), s.leadTranspose);
+    Phrase(song, p, Lead, 0, s.lead, LeadI, Scaled(54, s), s.leadTranspose, 0x23);
+    if (!s.scale.empty())
+      Phrase(song, p, Spare, 0, Harmony(s.lead, s.scale, -2), LeadI, Scaled(30, s), s.leadTranspose, 0x23);
     // The echo: the same phrase three rows later, quieter, on the pluck.
     Phrase(song, p, Echo, 3, s.lead, PluckI, Scaled(18, s), s.leadTranspose + 12);
   }
@@ -219,6 +226,9 @@ void Place(Song& song, const char* module) {
 }
 
 // --- "tsss.xm": A minor, 120 BPM; the title, the credits, the 3D scenes, the lit water.
+const std::vector<int32_t> AMinor = {0, 2, 4, 5, 7, 9, 11};          // C D E F G A B
+const std::vector<int32_t> AMinorHarmonic = {0, 2, 4, 5, 8, 9, 11};  // with G#, for the E chord
+const std::vector<int32_t> CMajor = {0, 2, 4, 5, 7, 9, 11};
 const char* const VerseA =
     "E5:6 D5:2 C5:4 E5:4  A5:6 G5:2 F5:4 E5:4  G5:6 E5:2 C5:4 D5:4  B4:8 D5:4 G5:4";
 const char* const VerseB =
@@ -279,10 +289,12 @@ XmModule TitleModule() {
     s.crash = true;
     s.chords = chorus1;
     s.lead = ChorusA;
+    s.scale = AMinor;
     Arrange(song, s);
     s.crash = false;
     s.chords = chorus2;
     s.lead = ChorusB;
+    s.scale = AMinorHarmonic;
     s.fill = true;
     Arrange(song, s);
     s = {};
@@ -319,10 +331,12 @@ XmModule TitleModule() {
   s.clap = true;
   s.crash = true;
   s.lead = ChorusA;
+  s.scale = AMinor;
   Arrange(song, s);
   s.crash = false;
   s.chords = chorus2;
   s.lead = ChorusB;
+  s.scale = AMinorHarmonic;
   s.fill = true;
   Arrange(song, s);
   // 112 s: the still picture; the music settles.
@@ -471,14 +485,17 @@ XmModule GreetingsModule() {
   s.clap = true;
   s.crash = true;
   s.lead = GreetChorus;
+  s.scale = CMajor;
   Arrange(song, s);
   s.crash = false;
   s.chords = verse;
   s.bass = BassLine::Eighths;
   s.lead = GreetA;
+  s.scale = {};
   Arrange(song, s);
   s.chords = {"F", "G", "C", "C"};
   s.lead = GreetEnd;
+  s.scale = CMajor;
   s.fill = true;
   Arrange(song, s);
   // 56 s: winding down; the last names, then the end.
