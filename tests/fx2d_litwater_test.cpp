@@ -62,11 +62,14 @@ TEST(LitWaterTest, FastShadingAgreesWithReference) {
   struct Case {
     int32_t lx, ly;
   };
+  // Rough water (displaced reads everywhere) and calm water (heights below 8: no
+  // displacement, but slopes), under lights near, far and absurdly far.
   for (const Case& c : {Case{160, 100}, Case{40, 0}, Case{280, 200}, Case{-500, 900}, Case{400, -300},
-                        Case{-3990, 4100}, Case{2000000000, -2000000000}}) {
+                        Case{-3990, 4100}, Case{2000000000, -2000000000}, Case{100, 50}, Case{250, 180}}) {
     Map h;
     Relief relief;
-    for (uint8_t& b : h.bytes) b = static_cast<uint8_t>(height(generator));
+    const bool calm = c.lx == 100 || c.lx == 250;
+    for (uint8_t& b : h.bytes) b = static_cast<uint8_t>(calm ? height(generator) % 8 : height(generator));
     for (uint8_t& b : relief.raw) b = static_cast<uint8_t>(byte(generator));
     std::vector<uint16_t> expected(Pixels, 0x4321);
     ShadeLitWaterReference(h.cells(), relief.raw.data(), light.data(), expected.data(), c.lx, c.ly);
