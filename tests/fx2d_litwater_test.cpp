@@ -98,16 +98,18 @@ TEST(LitWaterTest, FlatSceneUnderTheLight) {
   Map h;  // still water, level 0
   Relief relief;
   for (int32_t k = 0; k < 320; ++k) {
-    relief.raw[50 * 320 + k] = 95;   // below 2h + 96: water
-    relief.raw[51 * 320 + k] = 96;   // not below: relief
+    relief.raw[50 * 320 + k] = 95;  // below 2h + 96: water
+    relief.raw[51 * 320 + k] = 96;  // not below: relief
   }
   // Rows 49 and 50 are water, 51 is relief with a slope of 96 up and 0 down.
   for (int32_t shade = 0; shade < 3; ++shade) {
     const Avx2Choice choice(shade == 2 && UseAvx2);
     std::vector<uint16_t> frame(Pixels, 0);
     const auto run = [&](int32_t lx, int32_t ly) {
-      if (shade == 0) ShadeLitWaterReference(h.cells(), relief.raw.data(), light.data(), frame.data(), lx, ly);
-      else ShadeLitWater(h.cells(), relief.raw.data(), relief.Slopes(), light.data(), frame.data(), lx, ly);
+      if (shade == 0)
+        ShadeLitWaterReference(h.cells(), relief.raw.data(), light.data(), frame.data(), lx, ly);
+      else
+        ShadeLitWater(h.cells(), relief.raw.data(), relief.Slopes(), light.data(), frame.data(), lx, ly);
     };
     run(160, 49);
     EXPECT_EQ(Water(20), frame[49 * 320 + 160]);  // straight under the light: nx = ny = 128

@@ -54,8 +54,8 @@ std::vector<Shown> Frames;
 
 void Listen(uint64_t, const uint32_t* pixels, int32_t width, int32_t height) {
   if (width != 320 || height != 200) return;  // the text screen
-  Shown s{SyncValue, pixels[0], 0, pixels[160], pixels[198 * 320 + 160], pixels[199 * 320 + 160],
-          pixels[100 * 320 + 160]};
+  Shown s{
+      SyncValue, pixels[0], 0, pixels[160], pixels[198 * 320 + 160], pixels[199 * 320 + 160], pixels[100 * 320 + 160]};
   for (int32_t y = 50; y < 57; ++y) {
     for (int32_t x = 130; x < 170; ++x) s.wordArea |= pixels[y * 320 + x];
   }
@@ -95,8 +95,7 @@ TEST_F(PartsTest, RippleTitleTypesItsWordsAndEndsAfter15Seconds) {
     glyphs[c].height = 5;
     glyphs[c].pixels.assign(15, 0xF800);
   }
-  Start("fx2d-title", {{"save.bft", WriteBft16(glyphs)}, {"wback.pcx", Picture(320, 200, 0x0000FF)}},
-        SyncModule({}));
+  Start("fx2d-title", {{"save.bft", WriteBft16(glyphs)}, {"wback.pcx", Picture(320, 200, 0x0000FF)}}, SyncModule({}));
   AllocFontStorage();
   PrepareRipple();
   StartMusic("m.xm");

@@ -1,10 +1,11 @@
+#include "effects/LitWater.h"
+
 #include <cstring>
 #include <vector>
 
 #include "assets/Tables.h"
 #include "base/Random.h"
 #include "base/Trunc.h"
-#include "effects/LitWater.h"
 #include "effects/Parts.h"
 #include "effects/Ripple.h"
 #include "effects/WaterSimd.h"
@@ -28,24 +29,9 @@ uint16_t WaterColour(uint8_t l) {
 
 uint16_t ReliefColour(uint8_t l) { return static_cast<uint16_t>(l * 2048 + l * 64); }
 
-// One pixel; `relief` is any reader of relief bytes by index.
-template <typename Relief>
-uint16_t ShadePixel(const uint8_t* h, Relief relief, const uint8_t* light, int32_t j, int32_t rx, int32_t ry) {
-  const int32_t height = h[j];
-  if (relief(j) < 2 * height + 96) {
-    const int32_t sx = height - h[j + 1];
-    const int32_t sy = height - h[j + Width];
-    int32_t o = j + sx / 8 + Width * (sy / 8);
-    if (o < 0) o += WaterCells;
-    if (o >= WaterCells) o -= WaterCells;
-    const int32_t nx = LightCoordinate(relief(o + 1) - relief(o - 1) - sx - rx + 128);
-    const int32_t ny = LightCoordinate(relief(o + Width) - relief(o - Width) - sy - ry + 128);
-    return WaterColour(light[ny * 256 + nx]);
-  }
-  const int32_t nx = LightCoordinate(relief(j + 1) - relief(j - 1) - rx + 128);
-  const int32_t ny = LightCoordinate(relief(j + Width) - relief(j - Width) - ry + 128);
-  return ReliefColour(light[ny * 256 + nx]);
-}
+// A relief byte; positions beyond the relief's 64,000 bytes (neighbours of a displaced
+// position in the first or last row) read 0.
+int32_t ReliefAt(const uint8_t* relief, int32_t i) { return i >= 0 && i < WaterCells ? relief[i] : 0; }
 
 #if defined(__SSE2__)
 // Four 32-bit entries base[n + offsets[n]] in the lanes of one register.
@@ -84,15 +70,17 @@ void GatherSlopes8(const uint32_t* slopes, int32_t j, __m128i offset, __m128i& l
 }
 #endif
 
-}  // namespace
-
-#if defined(OBUK_HAVE_AVX2_PATHS)
+// Whether row 255 and column 255 of a light map are dark, as they are in the spot light.
 bool EdgesDark(const uint8_t* light) {
   for (int32_t i = 0; i < 256; ++i) {
     if (light[255 * 256 + i] != 0 || light[i * 256 + 255] != 0) return false;
   }
   return true;
 }
+
+}  // namespace
+
+#if defined(OBUK_HAVE_AVX2_PATHS)
 
 // Sixteen pixels at a time, as the SSE2 path below, with gathers for the slopes and
 // the light. A light gather reads 32 bits at a byte position, so the light map needs
@@ -160,24 +148,40 @@ OBUK_AVX2 void ShadeLitWaterAvx2(const uint8_t* heights, const uint8_t* relief, 
 }
 #endif
 
-void ShadeLitWaterReference(const uint8_t* heights, const uint8_t* relief, const uint8_t* light,
-                            uint16_t* frame, int32_t lx, int32_t ly) {
-  const auto readRelief = [relief](int32_t i) -> int32_t { return i >= 0 && i < WaterCells ? relief[i] : 0; };
+void ShadeLitWaterReference(const uint8_t* heights, const uint8_t* relief, const uint8_t* light, uint16_t* frame,
+                            int32_t lx, int32_t ly) {
+  const uint8_t* h = heights;
   for (int32_t y = FirstRow; y < EndRow; ++y) {
     for (int32_t k = 0; k < Width; ++k) {
       const int32_t j = y * Width + k;
-      frame[j] = ShadePixel(heights, readRelief, light, j, k - lx, y - ly);
+      const int32_t rx = k - lx;
+      const int32_t ry = y - ly;
+      if (relief[j] < 2 * h[j] + 96) {
+        // Water: the relief seen through the waves, displaced by the water's slope.
+        const int32_t sx = h[j] - h[j + 1];
+        const int32_t sy = h[j] - h[j + Width];
+        int32_t o = j + sx / 8 + Width * (sy / 8);
+        if (o < 0) o += WaterCells;
+        if (o >= WaterCells) o -= WaterCells;
+        const int32_t nx = LightCoordinate(ReliefAt(relief, o + 1) - ReliefAt(relief, o - 1) - sx - rx + 128);
+        const int32_t ny = LightCoordinate(ReliefAt(relief, o + Width) - ReliefAt(relief, o - Width) - sy - ry + 128);
+        frame[j] = WaterColour(light[ny * 256 + nx]);
+      } else {
+        // Relief above the water line.
+        const int32_t nx = LightCoordinate(relief[j + 1] - relief[j - 1] - rx + 128);
+        const int32_t ny = LightCoordinate(relief[j + Width] - relief[j - Width] - ry + 128);
+        frame[j] = ReliefColour(light[ny * 256 + nx]);
+      }
     }
   }
 }
 
 void BuildReliefSlopes(const uint8_t* relief, uint32_t* slopes) {
-  const auto at = [relief](int32_t i) -> int32_t { return i >= 0 && i < WaterCells ? relief[i] : 0; };
   for (int32_t o = 0; o < WaterCells; ++o) {
-    const int32_t across = at(o + 1) - at(o - 1);
-    const int32_t down = at(o + Width) - at(o - Width);
-    slopes[o] = static_cast<uint32_t>(static_cast<uint16_t>(across)) |
-                static_cast<uint32_t>(static_cast<uint16_t>(down)) << 16;
+    const int32_t across = ReliefAt(relief, o + 1) - ReliefAt(relief, o - 1);
+    const int32_t down = ReliefAt(relief, o + Width) - ReliefAt(relief, o - Width);
+    slopes[o] =
+        static_cast<uint32_t>(static_cast<uint16_t>(across)) | static_cast<uint32_t>(static_cast<uint16_t>(down)) << 16;
   }
 }
 
@@ -206,6 +210,7 @@ void ShadeLitWater(const uint8_t* heights, const uint8_t* relief, const uint32_t
   const __m128i top = _mm_set1_epi16(255);
   const __m128i zero = _mm_setzero_si128();
   const __m128i tint = _mm_set1_epi16(64 + 2048);
+  const bool darkEdges = EdgesDark(light);
   for (int32_t y = FirstRow; y < EndRow; ++y) {
     const __m128i rowBias = _mm_set1_epi16(static_cast<int16_t>(128 - y + ly));
     for (int32_t k = 0; k < Width; k += 8) {
@@ -223,8 +228,8 @@ void ShadeLitWater(const uint8_t* heights, const uint8_t* relief, const uint32_t
       } else {
         GatherSlopes8(slopes, j, offset, low, high);
       }
-      const __m128i across = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(low, 16), 16),
-                                             _mm_srai_epi32(_mm_slli_epi32(high, 16), 16));
+      const __m128i across =
+          _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(low, 16), 16), _mm_srai_epi32(_mm_slli_epi32(high, 16), 16));
       const __m128i down = _mm_packs_epi32(_mm_srai_epi32(low, 16), _mm_srai_epi32(high, 16));
       const __m128i column = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(k)), lanes);
       __m128i nx = _mm_add_epi16(_mm_sub_epi16(_mm_sub_epi16(across, sx), column), columnBias);
@@ -235,14 +240,16 @@ void ShadeLitWater(const uint8_t* heights, const uint8_t* relief, const uint32_t
       ny = _mm_or_si128(_mm_andnot_si128(nyOut, ny), _mm_and_si128(nyOut, top));
       const __m128i index = _mm_or_si128(_mm_slli_epi16(ny, 8), nx);
       __m128i l = zero;
-      l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 0)], 0);
-      l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 1)], 1);
-      l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 2)], 2);
-      l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 3)], 3);
-      l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 4)], 4);
-      l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 5)], 5);
-      l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 6)], 6);
-      l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 7)], 7);
+      if (!darkEdges || _mm_movemask_epi8(_mm_or_si128(nxOut, nyOut)) != 0xFFFF) {
+        l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 0)], 0);
+        l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 1)], 1);
+        l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 2)], 2);
+        l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 3)], 3);
+        l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 4)], 4);
+        l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 5)], 5);
+        l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 6)], 6);
+        l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 7)], 7);
+      }
       // Water: blue l, green and red from l >> 1; relief: red l, green 2l, no blue.
       const __m128i waterColour = _mm_add_epi16(l, _mm_mullo_epi16(_mm_srli_epi16(l, 1), tint));
       const __m128i reliefColour = _mm_mullo_epi16(l, tint);
