@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "assets/Pictures.h"
 #include "base/Trunc.h"
 #include "effects/Parts.h"
@@ -26,8 +30,7 @@ constexpr int32_t BlockSize = 8;
 constexpr int32_t FrameRowPixels = 320;
 
 // Six pictures, each shown from its threshold on for one swing of the zoom.
-constexpr int32_t PictureCount = 6;
-constexpr int32_t PictureThresholds[PictureCount] = {50, 350, 650, 950, 1250, 1550};
+constexpr int32_t PictureThresholds[TunnelPictureCount] = {50, 350, 650, 950, 1250, 1550};
 constexpr int32_t ZoomTop = 100;  // the swing's far end (zoom table entries 0..100)
 
 // A coordinate difference spread over a block is taken modulo 256 (a step of 32 per
@@ -88,26 +91,28 @@ TunnelPoint TraceTunnelPoint(int32_t gx, int32_t gy) {
   return point;
 }
 
+void StoreTunnelPoint(TunnelGrid& grid, int32_t n, const TunnelPoint& point) {
+  if (point.light <= FogLightLimit) {
+    grid.depth[n] = 128;
+    grid.angle[n] = 128;
+    grid.fog[n] = 255;
+  } else {
+    grid.depth[n] = point.depth;
+    grid.angle[n] = point.angle;
+    // As a byte this reads 256 - light: near walls get little fog, far ones much.
+    grid.fog[n] = -point.light;
+  }
+}
+
 void TraceTunnelGrid(TunnelGrid& grid) {
   for (int32_t gy = 0; gy < TunnelGridRows; ++gy) {
     for (int32_t gx = 0; gx < TunnelGridColumns; ++gx) {
-      const int32_t n = gy * TunnelGridColumns + gx;
-      const TunnelPoint point = TraceTunnelPoint(gx, gy);
-      if (point.light <= FogLightLimit) {
-        grid.depth[n] = 128;
-        grid.angle[n] = 128;
-        grid.fog[n] = 255;
-      } else {
-        grid.depth[n] = point.depth;
-        grid.angle[n] = point.angle;
-        // As a byte this reads 256 - light: near walls get little fog, far ones much.
-        grid.fog[n] = -point.light;
-      }
+      StoreTunnelPoint(grid, gy * TunnelGridColumns + gx, TraceTunnelPoint(gx, gy));
     }
   }
 }
 
-void DrawGridTunnel(const TunnelGrid& grid, const uint32_t* texture, uint32_t* frame) {
+void DrawGridTunnelReference(const TunnelGrid& grid, const uint32_t* texture, uint32_t* frame) {
   constexpr int32_t One = 65536;
   for (int32_t br = 0; br < TunnelGridRows - 1; ++br) {
     for (int32_t bc = 0; bc < TunnelGridColumns - 1; ++bc) {
@@ -156,6 +161,80 @@ void DrawGridTunnel(const TunnelGrid& grid, const uint32_t* texture, uint32_t* f
   }
 }
 
+#if defined(__SSE2__)
+// The same fill, four pixels at a time: the lanes hold value + k * step, and the fog
+// goes onto blue and green with one saturating byte addition.
+void DrawGridTunnel(const TunnelGrid& grid, const uint32_t* texture, uint32_t* frame) {
+  constexpr int32_t One = 65536;
+  const __m128i indexMask = _mm_set1_epi32(0xFFFF);
+  const __m128i byteMask = _mm_set1_epi32(0xFF);
+  for (int32_t br = 0; br < TunnelGridRows - 1; ++br) {
+    for (int32_t bc = 0; bc < TunnelGridColumns - 1; ++bc) {
+      const int32_t tl = br * TunnelGridColumns + bc;
+      const int32_t tr = tl + 1;
+      const int32_t bl = tl + TunnelGridColumns;
+      const int32_t brn = bl + 1;
+
+      int32_t leftDepth = grid.depth[tl] * One, rightDepth = grid.depth[tr] * One;
+      int32_t leftAngle = grid.angle[tl] * One, rightAngle = grid.angle[tr] * One;
+      int32_t leftFog = grid.fog[tl] * One, rightFog = grid.fog[tr] * One;
+      const int32_t leftDepthStep = Fold((grid.depth[bl] * One - leftDepth) >> 3);
+      const int32_t rightDepthStep = Fold((grid.depth[brn] * One - rightDepth) >> 3);
+      const int32_t leftAngleStep = Fold((grid.angle[bl] * One - leftAngle) >> 3);
+      const int32_t rightAngleStep = Fold((grid.angle[brn] * One - rightAngle) >> 3);
+      const int32_t leftFogStep = Fold((grid.fog[bl] * One - leftFog) >> 3);
+      const int32_t rightFogStep = Fold((grid.fog[brn] * One - rightFog) >> 3);
+
+      uint32_t* row = frame + br * BlockSize * FrameRowPixels + bc * BlockSize;
+      for (int32_t r = 0; r < BlockSize; ++r, row += FrameRowPixels) {
+        const int32_t depthStep = Fold((rightDepth - leftDepth) >> 3);
+        const int32_t angleStep = Fold((rightAngle - leftAngle) >> 3);
+        const int32_t fogStep = Fold((rightFog - leftFog) >> 3);
+        const __m128i depth0 = _mm_add_epi32(_mm_set1_epi32(leftDepth),
+                                             _mm_set_epi32(3 * depthStep, 2 * depthStep, depthStep, 0));
+        const __m128i angle0 = _mm_add_epi32(_mm_set1_epi32(leftAngle),
+                                             _mm_set_epi32(3 * angleStep, 2 * angleStep, angleStep, 0));
+        const __m128i fog0 = _mm_add_epi32(_mm_set1_epi32(leftFog),
+                                           _mm_set_epi32(3 * fogStep, 2 * fogStep, fogStep, 0));
+        const __m128i depth1 = _mm_add_epi32(depth0, _mm_set1_epi32(4 * depthStep));
+        const __m128i angle1 = _mm_add_epi32(angle0, _mm_set1_epi32(4 * angleStep));
+        const __m128i fog1 = _mm_add_epi32(fog0, _mm_set1_epi32(4 * fogStep));
+        const __m128i index0 = _mm_and_si128(
+            _mm_add_epi32(_mm_slli_epi32(_mm_srai_epi32(angle0, 16), 8), _mm_srai_epi32(depth0, 16)), indexMask);
+        const __m128i index1 = _mm_and_si128(
+            _mm_add_epi32(_mm_slli_epi32(_mm_srai_epi32(angle1, 16), 8), _mm_srai_epi32(depth1, 16)), indexMask);
+        const __m128i texel0 = _mm_set_epi32(
+            static_cast<int32_t>(texture[_mm_cvtsi128_si32(_mm_shuffle_epi32(index0, 3))]),
+            static_cast<int32_t>(texture[_mm_cvtsi128_si32(_mm_shuffle_epi32(index0, 2))]),
+            static_cast<int32_t>(texture[_mm_cvtsi128_si32(_mm_shuffle_epi32(index0, 1))]),
+            static_cast<int32_t>(texture[_mm_cvtsi128_si32(index0)]));
+        const __m128i texel1 = _mm_set_epi32(
+            static_cast<int32_t>(texture[_mm_cvtsi128_si32(_mm_shuffle_epi32(index1, 3))]),
+            static_cast<int32_t>(texture[_mm_cvtsi128_si32(_mm_shuffle_epi32(index1, 2))]),
+            static_cast<int32_t>(texture[_mm_cvtsi128_si32(_mm_shuffle_epi32(index1, 1))]),
+            static_cast<int32_t>(texture[_mm_cvtsi128_si32(index1)]));
+        __m128i add0 = _mm_and_si128(_mm_srai_epi32(fog0, 16), byteMask);
+        __m128i add1 = _mm_and_si128(_mm_srai_epi32(fog1, 16), byteMask);
+        add0 = _mm_or_si128(add0, _mm_slli_epi32(add0, 8));  // onto blue and green
+        add1 = _mm_or_si128(add1, _mm_slli_epi32(add1, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm_adds_epu8(texel0, add0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4), _mm_adds_epu8(texel1, add1));
+        leftDepth += leftDepthStep;
+        rightDepth += rightDepthStep;
+        leftAngle += leftAngleStep;
+        rightAngle += rightAngleStep;
+        leftFog += leftFogStep;
+        rightFog += rightFogStep;
+      }
+    }
+  }
+}
+#else
+void DrawGridTunnel(const TunnelGrid& grid, const uint32_t* texture, uint32_t* frame) {
+  DrawGridTunnelReference(grid, texture, frame);
+}
+#endif
+
 void DrawScaledPicture(int32_t x0, int32_t y0, int32_t w, int32_t h, const uint32_t* picture,
                        uint32_t* frame) {
   if (w <= 0 || h <= 0) return;  // nothing to draw, and no division by zero
@@ -168,7 +247,7 @@ void DrawScaledPicture(int32_t x0, int32_t y0, int32_t w, int32_t h, const uint3
     int32_t u = 0;
     for (int32_t x = x0; x < x0 + w; ++x, u += su) {
       const uint32_t p = source[u >> 16];
-      if (p != TunnelPictureKey) out[x] = p;
+      out[x] = p != TunnelPictureKey ? p : out[x];  // branch-free: the key comes and goes
     }
   }
 }
@@ -179,27 +258,74 @@ TunnelPictureRect TunnelPictureRectFor(int32_t d) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-void RunFogTunnel() {
-  DisplayCreateSurface(ModeArgb8888);
-
-  int32_t ticks = TunnelStartTicks;
-  int32_t zoomIndex = 0;
-  int32_t zoomDirection = 1;
-  bool done[PictureCount] = {};
-  auto* zoom = static_cast<float*>(std::malloc(TunnelZoomEntries * sizeof(float)));
+void StartFogTunnel(FogTunnelState& state) {
+  state.ticks = TunnelStartTicks;
+  state.zoomIndex = 0;
+  state.zoomDirection = 1;
+  for (bool& done : state.done) done = false;
+  state.zoom = static_cast<float*>(std::malloc(TunnelZoomEntries * sizeof(float)));
   for (int32_t i = 0; i < TunnelZoomEntries; ++i) {
     const double s = 0.09 * i;
-    zoom[i] = static_cast<float>(s * s + 20.0);
+    state.zoom[i] = static_cast<float>(s * s + 20.0);
   }
-  auto* texture = static_cast<uint32_t*>(std::malloc(TunnelTexturePixels * sizeof(uint32_t)));
-  for (int32_t i = 0; i < TunnelTexturePixels; ++i) texture[i] = WidenTunnelTexel(MessPicture[i]);
-  auto* grid = static_cast<TunnelGrid*>(std::malloc(sizeof(TunnelGrid)));
-  const uint32_t* const pictures[PictureCount] = {IonTexture1, IonTexture2, IonTexture3,
-                                                  IonTexture4, IonTexture5, IonTexture6};
+  state.texture = static_cast<uint32_t*>(std::malloc(TunnelTexturePixels * sizeof(uint32_t)));
+  for (int32_t i = 0; i < TunnelTexturePixels; ++i) state.texture[i] = WidenTunnelTexel(MessPicture[i]);
+  state.grid = static_cast<TunnelGrid*>(std::malloc(sizeof(TunnelGrid)));
+  const uint32_t* const pictures[TunnelPictureCount] = {IonTexture1, IonTexture2, IonTexture3,
+                                                        IonTexture4, IonTexture5, IonTexture6};
+  for (int32_t i = 0; i < TunnelPictureCount; ++i) state.pictures[i] = pictures[i];
+}
 
+void FogTunnelFrame(FogTunnelState& state, uint32_t* frame, int32_t dt) {
+  state.ticks += dt;
+  const int32_t ticks = state.ticks;
+
+  TraceTunnelGrid(*state.grid);
+  DrawGridTunnel(*state.grid, state.texture, frame);
+  TunnelCameraZ += static_cast<float>(5 * static_cast<int64_t>(dt));  // 5 units a tick
+
+  for (int32_t i = 0; i < TunnelPictureCount; ++i) {
+    if (ticks <= PictureThresholds[i] || state.done[i]) continue;
+    const TunnelPictureRect rect = TunnelPictureRectFor(TruncTo<int32_t>(TunnelFov));
+    DrawScaledPicture(rect.x0, rect.y0, rect.width, rect.height, state.pictures[i], frame);
+    // One zoom swing, shared by the six pictures: 0 up to 100 and back.
+    TunnelFov = state.zoom[state.zoomIndex];
+    state.zoomIndex += dt * state.zoomDirection;
+    if (state.zoomIndex > ZoomTop) {
+      state.zoomIndex = ZoomTop;
+      state.zoomDirection = -1;
+    } else if (state.zoomIndex < 0) {
+      state.zoomIndex = 0;
+      state.zoomDirection = 1;
+      state.done[i] = true;
+    }
+  }
+
+  // The sway near the end; the phases are taken in floating point so that the view
+  // moves smoothly from tick to tick.
+  if (ticks > 1800 && ticks < 2420) {
+    TunnelSwayX = static_cast<float>(4.0 * std::sin((ticks - 1800) / 100.0));
+    TunnelSwayY = static_cast<float>(std::sin((ticks - 1800) / 200.0));
+  }
+  if (ticks > 2420) TunnelSwayX = static_cast<float>(2.0 * std::sin((ticks - 1800) / 100.0));
+  if (ticks > 2460) TunnelSwayY = static_cast<float>(2.0 * std::sin((ticks - 2460) / 160.0));
+}
+
+void EndFogTunnel(FogTunnelState& state) {
+  std::free(state.grid);
+  std::free(state.texture);
+  std::free(state.zoom);
+  state.grid = nullptr;
+  state.texture = nullptr;
+  state.zoom = nullptr;
+}
+
+void RunFogTunnel() {
+  DisplayCreateSurface(ModeArgb8888);
+  FogTunnelState state;
+  StartFogTunnel(state);
   auto* frame = static_cast<uint32_t*>(DisplayLock());
   uint32_t lastTick = TickCounter.load();
-
   do {
     int32_t dt = 0;
     DisplayUnlock();
@@ -208,43 +334,10 @@ void RunFogTunnel() {
       dt = static_cast<int32_t>(now - lastTick);
       lastTick = now;
     }
-    ticks += dt;
-
-    TraceTunnelGrid(*grid);
-    DrawGridTunnel(*grid, texture, frame);
-    TunnelCameraZ += static_cast<float>(5 * static_cast<int64_t>(dt));
-
-    for (int32_t i = 0; i < PictureCount; ++i) {
-      if (ticks <= PictureThresholds[i] || done[i]) continue;
-      const TunnelPictureRect rect = TunnelPictureRectFor(TruncTo<int32_t>(TunnelFov));
-      DrawScaledPicture(rect.x0, rect.y0, rect.width, rect.height, pictures[i], frame);
-      TunnelFov = zoom[zoomIndex];
-      zoomIndex += dt * zoomDirection;
-      if (zoomIndex > ZoomTop) {
-        zoomIndex = ZoomTop;
-        zoomDirection = -1;
-      } else if (zoomIndex < 0) {
-        zoomIndex = 0;
-        zoomDirection = 1;
-        done[i] = true;
-      }
-    }
-
-    // The sway near the end; the phases are taken in floating point so that the
-    // view moves smoothly from tick to tick.
-    if (ticks > 1800 && ticks < 2420) {
-      TunnelSwayX = static_cast<float>(4.0 * std::sin((ticks - 1800) / 100.0));
-      TunnelSwayY = static_cast<float>(std::sin((ticks - 1800) / 200.0));
-    }
-    if (ticks > 2420) TunnelSwayX = static_cast<float>(2.0 * std::sin((ticks - 1800) / 100.0));
-    if (ticks > 2460) TunnelSwayY = static_cast<float>(2.0 * std::sin((ticks - 2460) / 160.0));
-
+    FogTunnelFrame(state, frame, dt);
     FrameService();
     DisplayUpdate();
-  } while (ticks < TunnelEndTicks);
-
-  std::free(grid);
-  std::free(texture);
-  std::free(zoom);
+  } while (state.ticks < TunnelEndTicks);
+  EndFogTunnel(state);
   DisplayCreateSurface(ModeRgb565);
 }

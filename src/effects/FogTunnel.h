@@ -37,6 +37,9 @@ struct TunnelPoint {
 // Casts the ray of grid point (gx, gy) with the current view.
 TunnelPoint TraceTunnelPoint(int32_t gx, int32_t gy);
 
+// Stores one traced point at grid index n; far points (light 30 or less) become fog.
+void StoreTunnelPoint(TunnelGrid& grid, int32_t n, const TunnelPoint& point);
+
 // Traces every grid point into the three planes; far points (light 30 or less)
 // become fog: depth 128, angle 128, fog 255.
 void TraceTunnelGrid(TunnelGrid& grid);
@@ -44,6 +47,8 @@ void TraceTunnelGrid(TunnelGrid& grid);
 // Fills all 320 x 200 pixels of `frame` from the grid, the 256 x 256 ARGB8888
 // texture, and the fog added to blue and green with saturation.
 void DrawGridTunnel(const TunnelGrid& grid, const uint32_t* texture, uint32_t* frame);
+// The same, one pixel at a time (the fast version is checked against it).
+void DrawGridTunnelReference(const TunnelGrid& grid, const uint32_t* texture, uint32_t* frame);
 
 // Draws a 256 x 128 ARGB8888 picture scaled to w x h with its top-left corner at
 // (x0, y0); 0xFFFFFFFF is transparent. The rectangle must lie inside the frame.
@@ -62,6 +67,25 @@ TunnelPictureRect TunnelPictureRectFor(int32_t d);
 // Widens an RGB565 texel to ARGB8888 with the low bits 0 (white included, unlike the
 // pictures' conversion, which keeps white as the transparent key).
 uint32_t WidenTunnelTexel(uint16_t p);
+
+// The part's own state, from its start to its end.
+constexpr int32_t TunnelPictureCount = 6;
+struct FogTunnelState {
+  int32_t ticks = TunnelStartTicks;  // T: ticks since the start, less 200
+  int32_t zoomIndex = 0;
+  int32_t zoomDirection = 1;
+  bool done[TunnelPictureCount] = {};
+  float* zoom = nullptr;       // 120 entries: (0.09 i)^2 + 20
+  uint32_t* texture = nullptr; // "mess.pcx" widened to ARGB8888
+  TunnelGrid* grid = nullptr;
+  const uint32_t* pictures[TunnelPictureCount] = {};
+};
+// Start values, the zoom table and the 32-bit texture (from MessPicture).
+void StartFogTunnel(FogTunnelState& state);
+// One frame after dt ticks: the grid, the tunnel, the flight, a picture with its zoom
+// swing, the sway.
+void FogTunnelFrame(FogTunnelState& state, uint32_t* frame, int32_t dt);
+void EndFogTunnel(FogTunnelState& state);
 
 // Back to the view the show starts with (tests and the capture program).
 void ResetTunnelView();
