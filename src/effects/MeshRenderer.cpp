@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "base/Trunc.h"
@@ -125,11 +126,13 @@ void WalkEdge(const ClipCorner& s, const ClipCorner& e) {
   }
 }
 
-// Texel column or row of a 16.16 coordinate. Coordinate 256 (a normal of exactly
-// -1) would be one past the texture; it reads the last column or row instead.
-inline uint32_t Texel(int32_t coordinate) {
-  return std::min<uint32_t>(static_cast<uint32_t>(coordinate) >> 16, 255u);
-}
+// The largest texture coordinate a span may reach: just below texel 256. A corner
+// whose normal component is exactly -1 has coordinate 256, one past the texture;
+// limiting the span's ends keeps every fetch of the span inside, since the steps
+// between them never overshoot.
+constexpr int32_t LastTexelCoordinate = (256 << 16) - 1;
+
+inline int32_t TexelCoordinate(int32_t c) { return std::clamp(c, 0, LastTexelCoordinate); }
 
 void FillSpans(const EnvFace& face, int32_t top, int32_t bottom) {
   const int32_t stride = Renderer.viewWidth;
@@ -140,6 +143,12 @@ void FillSpans(const EnvFace& face, int32_t top, int32_t bottom) {
     EdgeEntry l = EdgeTables.sideA[y];
     EdgeEntry r = EdgeTables.sideB[y];
     if (l.x > r.x) std::swap(l, r);
+    if (textured) {
+      l.u = TexelCoordinate(l.u);
+      l.v = TexelCoordinate(l.v);
+      r.u = TexelCoordinate(r.u);
+      r.v = TexelCoordinate(r.v);
+    }
     const int32_t w = r.x - l.x + 1;
     const int32_t dz = DivideExactly(static_cast<int64_t>(r.depth) - l.depth, w);
     const int32_t du = DivideExactly(static_cast<int64_t>(r.u) - l.u, w);
@@ -153,7 +162,7 @@ void FillSpans(const EnvFace& face, int32_t top, int32_t bottom) {
       for (int32_t x = l.x; x <= r.x; ++x) {
         if (static_cast<uint32_t>(depthRow[x]) >= static_cast<uint32_t>(z)) {
           depthRow[x] = z;
-          targetRow[x] = texture[Texel(v) * 256 + Texel(u)];
+          targetRow[x] = texture[((static_cast<uint32_t>(v) >> 16) << 8) + (static_cast<uint32_t>(u) >> 16)];
         }
         z += dz;
         u += du;
@@ -205,8 +214,16 @@ void InitRenderer(int32_t width, int32_t height) {
 }
 
 void ClearDepth() {
-  std::fill_n(EnvDepthBuffer, static_cast<size_t>(Renderer.screenWidth) * Renderer.screenHeight,
-              EnvDepthFar);
+  // Copied from a block of far depths: much faster than a store loop the compiler
+  // does not vectorise.
+  static int32_t farBlock[4096];
+  if (farBlock[0] != EnvDepthFar) std::fill_n(farBlock, 4096, EnvDepthFar);
+  const size_t count = static_cast<size_t>(Renderer.screenWidth) * static_cast<size_t>(Renderer.screenHeight);
+  for (size_t done = 0; done < count;) {
+    const size_t n = std::min<size_t>(4096, count - done);
+    std::memcpy(EnvDepthBuffer + done, farBlock, n * sizeof(int32_t));
+    done += n;
+  }
 }
 
 bool SetViewport(int32_t width, int32_t height) {
