@@ -9,6 +9,7 @@
 #include "base/Random.h"
 #include "effects/Ripple.h"
 #include "effects/RippleTitle.h"
+#include "effects/WaterSimd.h"
 
 namespace {
 
@@ -24,6 +25,15 @@ void FillRandom(std::vector<uint8_t>& bytes, uint32_t seed, int32_t top) {
   for (uint8_t& b : bytes) b = static_cast<uint8_t>(value(generator));
 }
 
+// The vector paths this processor can run: AVX2 where it has it, and SSE2.
+std::vector<bool> Avx2Choices() { return UseAvx2 ? std::vector<bool>{true, false} : std::vector<bool>{false}; }
+
+struct Avx2Choice {
+  bool saved = UseAvx2;
+  explicit Avx2Choice(bool use) { UseAvx2 = use; }
+  ~Avx2Choice() { UseAvx2 = saved; }
+};
+
 class RippleTest : public ::testing::Test {
  protected:
   void SetUp() override { BuildSinCosTables(); }
@@ -31,6 +41,8 @@ class RippleTest : public ::testing::Test {
 
 TEST_F(RippleTest, FastStepAgreesWithReferenceOnEveryCell) {
   // Full byte range, margins included: sums up to 2040 and old values up to 255.
+  for (bool avx2 : Avx2Choices()) {
+  const Avx2Choice choice(avx2);
   for (uint32_t seed = 1; seed <= 4; ++seed) {
     Map a, b;
     FillRandom(a.bytes, seed, seed == 4 ? 255 : 250);
@@ -38,7 +50,8 @@ TEST_F(RippleTest, FastStepAgreesWithReferenceOnEveryCell) {
     Map expected = b;
     RippleStepReference(a.cells(), expected.cells());
     RippleStep(a.cells(), b.cells());
-    ASSERT_EQ(expected.bytes, b.bytes) << "seed " << seed;
+    ASSERT_EQ(expected.bytes, b.bytes) << "seed " << seed << " avx2 " << avx2;
+  }
   }
 }
 
@@ -134,7 +147,9 @@ TEST_F(RippleTest, DisplacementWrapsAroundThePicture) {
   // Truncation toward zero: (0 - 7) / 8 = 0, (0 - 9) / 8 = -1.
   h.cells()[1000 * 1 + 1] = 7;
   h.cells()[2000 + 320] = 9;
-  for (auto displace : {DisplaceBackgroundReference, DisplaceBackground}) {
+  for (int32_t path = 0; path < 3; ++path) {
+    const Avx2Choice choice(path == 2 && UseAvx2);
+    auto displace = path == 0 ? DisplaceBackgroundReference : DisplaceBackground;
     std::vector<uint16_t> frame(WaterCells, 0xABCD);
     displace(h.cells(), background.data(), frame.data());
     EXPECT_EQ(63975, frame[0]);
@@ -148,13 +163,16 @@ TEST_F(RippleTest, DisplacementWrapsAroundThePicture) {
 TEST_F(RippleTest, FastDisplacementAgreesWithReference) {
   std::vector<uint16_t> background(WaterCells);
   for (int32_t i = 0; i < WaterCells; ++i) background[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
+  for (bool avx2 : Avx2Choices()) {
+  const Avx2Choice choice(avx2);
   for (uint32_t seed = 1; seed <= 3; ++seed) {
     Map h;
     FillRandom(h.bytes, seed, 249);
     std::vector<uint16_t> expected(WaterCells), frame(WaterCells);
     DisplaceBackgroundReference(h.cells(), background.data(), expected.data());
     DisplaceBackground(h.cells(), background.data(), frame.data());
-    ASSERT_EQ(expected, frame) << "seed " << seed;
+    ASSERT_EQ(expected, frame) << "seed " << seed << " avx2 " << avx2;
+  }
   }
 }
 

@@ -439,3 +439,27 @@ TEST_F(Renderer320, ObjectReachingBehindTheViewer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RendererSteps, DivisionsAreExactTruncation) {
+  InitRenderer(320, 200);
+  std::vector<int64_t> dividends = {0, 1, -1, INT32_MAX, INT32_MIN, int64_t{1} << 33, -(int64_t{1} << 33)};
+  uint32_t x = 12345;
+  for (int i = 0; i < 200; ++i) {
+    x = x * 1103515245u + 12345u;
+    dividends.push_back(static_cast<int32_t>(x));
+    dividends.push_back(static_cast<int32_t>(x) >> (i % 31));
+  }
+  for (int32_t d = 1; d <= 1700; ++d) {
+    for (int64_t a : dividends) {
+      // Exact multiples and their neighbours are where a reciprocal goes wrong.
+      const int64_t m = (a / d) * d;
+      for (int64_t b : {a, m, m + 1, m - 1}) {
+        ASSERT_EQ(DivideExactly(b, d), static_cast<int32_t>(b / d)) << b << " / " << d;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "base/Trunc.h"
 
@@ -15,6 +16,29 @@ EdgeTableSet EdgeTables;
 namespace {
 
 constexpr int32_t AngleSteps = 65536;
+
+// Reciprocals for the edge and span divisions, indexed by the divisor (a row or
+// pixel count). Each lies a little above 1 / d, by a relative 2^-50: enough that an
+// exact multiple never falls short of its quotient, and far too little to reach the
+// next integer for any dividend below 2^40. So the product, truncated, is exactly
+// the truncated quotient, without an integer division per edge and span.
+std::vector<double> Reciprocals;
+
+void BuildReciprocals(int32_t count) {
+  Reciprocals.assign(static_cast<size_t>(count) + 1, 0.0);
+  for (int32_t d = 1; d <= count; ++d) Reciprocals[d] = (1.0 / d) * (1.0 + 0x1p-50);
+}
+
+}  // namespace
+
+int32_t DivideExactly(int64_t dividend, int32_t divisor) {
+  if (static_cast<size_t>(divisor) < Reciprocals.size() && divisor > 0) {
+    return static_cast<int32_t>(static_cast<int64_t>(static_cast<double>(dividend) * Reciprocals[divisor]));
+  }
+  return static_cast<int32_t>(dividend / divisor);
+}
+
+namespace {
 
 // One corner of a polygon on its way through the clip passes.
 enum ClipAttribute { AttrX, AttrY, AttrDepth, AttrU, AttrV, AttrCount };
@@ -82,13 +106,13 @@ void WalkEdge(const ClipCorner& s, const ClipCorner& e) {
   const bool down = ye > ys;
   const int32_t h = down ? ye - ys : ys - ye;
   int32_t x = s.a[AttrX] * 65536;
-  const int32_t dx = static_cast<int32_t>((static_cast<int64_t>(e.a[AttrX]) - s.a[AttrX]) * 65536 / h);
+  const int32_t dx = DivideExactly((static_cast<int64_t>(e.a[AttrX]) - s.a[AttrX]) * 65536, h);
   int32_t z = s.a[AttrDepth];
-  const int32_t dz = static_cast<int32_t>((static_cast<int64_t>(e.a[AttrDepth]) - s.a[AttrDepth]) / h);
+  const int32_t dz = DivideExactly(static_cast<int64_t>(e.a[AttrDepth]) - s.a[AttrDepth], h);
   int32_t u = s.a[AttrU] * 65536;
-  const int32_t du = static_cast<int32_t>((static_cast<int64_t>(e.a[AttrU]) - s.a[AttrU]) * 65536 / h);
+  const int32_t du = DivideExactly((static_cast<int64_t>(e.a[AttrU]) - s.a[AttrU]) * 65536, h);
   int32_t v = s.a[AttrV] * 65536;
-  const int32_t dv = static_cast<int32_t>((static_cast<int64_t>(e.a[AttrV]) - s.a[AttrV]) * 65536 / h);
+  const int32_t dv = DivideExactly((static_cast<int64_t>(e.a[AttrV]) - s.a[AttrV]) * 65536, h);
   EdgeEntry* side = down ? EdgeTables.sideA : EdgeTables.sideB;
   const int32_t step = down ? 1 : -1;
   for (int32_t y = ys;; y += step) {
@@ -117,9 +141,9 @@ void FillSpans(const EnvFace& face, int32_t top, int32_t bottom) {
     EdgeEntry r = EdgeTables.sideB[y];
     if (l.x > r.x) std::swap(l, r);
     const int32_t w = r.x - l.x + 1;
-    const int32_t dz = static_cast<int32_t>((static_cast<int64_t>(r.depth) - l.depth) / w);
-    const int32_t du = static_cast<int32_t>((static_cast<int64_t>(r.u) - l.u) / w);
-    const int32_t dv = static_cast<int32_t>((static_cast<int64_t>(r.v) - l.v) / w);
+    const int32_t dz = DivideExactly(static_cast<int64_t>(r.depth) - l.depth, w);
+    const int32_t du = DivideExactly(static_cast<int64_t>(r.u) - l.u, w);
+    const int32_t dv = DivideExactly(static_cast<int64_t>(r.v) - l.v, w);
     int32_t z = l.depth;
     int32_t u = l.u;
     int32_t v = l.v;
@@ -153,7 +177,7 @@ int32_t Project(float value, float z) {
   double q = static_cast<double>(value) * 256.0 / static_cast<double>(z);
   if (!(q == q)) q = 0.0;
   q = std::clamp(q, -static_cast<double>(EnvProjectionLimit), static_cast<double>(EnvProjectionLimit));
-  return Trunc(q);
+  return static_cast<int32_t>(q);
 }
 
 }  // namespace
@@ -171,6 +195,7 @@ void InitRenderer(int32_t width, int32_t height) {
       std::malloc(static_cast<size_t>(width) * static_cast<size_t>(height) * sizeof(int32_t)));
   AngleSin = static_cast<float*>(std::malloc(AngleSteps * sizeof(float)));
   AngleCos = static_cast<float*>(std::malloc(AngleSteps * sizeof(float)));
+  BuildReciprocals(std::max(width, EdgeTableRows));
   const long double pi = 4.0L * std::atan(1.0L);
   for (int32_t i = 0; i < AngleSteps; ++i) {
     const long double angle = static_cast<long double>(i) * pi / 32768.0L;

@@ -149,6 +149,26 @@ int16_t RotoOffsetAt(const int16_t* offsets, int16_t depth) {
   return offsets[depth];
 }
 
+void DrawRotoLayers(const RotoMotion& motion, const int16_t* offsets, uint16_t* frame) {
+  for (int32_t n = 0; n < 4; ++n) {
+    const int32_t layer = RotoLayerAt(motion.order, n);
+    const bool odd = (layer & 1) != 0;  // layers 1 and 3 show root1 with angle1
+    const int16_t depth = motion.depth[layer];
+    RotoZoomLayer(RotoOffsetAt(offsets, depth), 0, depth, odd ? motion.angle1 : motion.angle2,
+                  odd ? Root1Picture : Root2Picture, frame);
+  }
+}
+
+void DrawCredit(int32_t syncValue, uint16_t* frame) {
+  switch (syncValue) {
+    case 49: BlitCredit(CodeCredit, CodeCreditWidth, CodeCreditHeight, 0, 0, frame); break;
+    case 50: BlitCredit(ThreeDCredit, ThreeDCreditWidth, ThreeDCreditHeight, 10, 50, frame); break;
+    case 51: BlitCredit(GfxCredit, GfxCreditWidth, GfxCreditHeight, 30, 100, frame); break;
+    case 52: BlitCredit(MusicCredit, MusicCreditWidth, MusicCreditHeight, 46, 0, frame); break;
+    default: break;
+  }
+}
+
 void RunRotoLayers() {
   auto* frame = static_cast<uint16_t*>(DisplayLock());
   auto* offsets = static_cast<int16_t*>(std::malloc(RotoOffsetEntries * sizeof(int16_t)));
@@ -165,24 +185,9 @@ void RunRotoLayers() {
       dt = now - lastTick;
       lastTick = now;
     }
-
-    for (int32_t n = 0; n < 4; ++n) {
-      const int32_t layer = RotoLayerAt(motion.order, n);
-      const bool odd = (layer & 1) != 0;  // layers 1 and 3 show root1 with angle1
-      const int16_t depth = motion.depth[layer];
-      RotoZoomLayer(RotoOffsetAt(offsets, depth), 0, depth, odd ? motion.angle1 : motion.angle2,
-                    odd ? Root1Picture : Root2Picture, frame);
-    }
+    DrawRotoLayers(motion, offsets, frame);
     AdvanceRoto(motion, dt);
-
-    switch (SyncValue) {
-      case 49: BlitCredit(CodeCredit, 226, 69, 0, 0, frame); break;
-      case 50: BlitCredit(ThreeDCredit, 306, 81, 10, 50, frame); break;
-      case 51: BlitCredit(GfxCredit, 178, 85, 30, 100, frame); break;
-      case 52: BlitCredit(MusicCredit, 274, 71, 46, 0, frame); break;
-      default: break;
-    }
-
+    DrawCredit(SyncValue, frame);
     FrameService();
     DisplayUpdate();
   } while (SyncValue != 1);

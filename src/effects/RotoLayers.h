@@ -42,3 +42,10 @@ int32_t RotoLayerAt(uint8_t order, int32_t n);
 // The offset-table entry for a depth; depths outside 0..800 (after a frame of more
 // than 400 ticks) read the nearest entry.
 int16_t RotoOffsetAt(const int16_t* offsets, int16_t depth);
+
+// The four layers back to front into `frame` (Root1Picture and Root2Picture), in the
+// order the motion gives.
+void DrawRotoLayers(const RotoMotion& motion, const int16_t* offsets, uint16_t* frame);
+
+// The credit picture of a sync value (49 to 52) over `frame`; other values draw nothing.
+void DrawCredit(int32_t syncValue, uint16_t* frame);

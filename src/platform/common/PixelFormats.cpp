@@ -1,5 +1,7 @@
 #include "platform/common/PixelFormats.h"
 
+#include <cctype>
+
 #include "platform/Display.h"
 
 namespace {
@@ -11,10 +13,8 @@ constexpr PixelMode Direct(int32_t id, const char* name, int32_t bits, int32_t b
   return PixelMode{id, name, bits, 320, 200, bytes, red, green, blue, alpha, EncodeDirect, DecodeDirect};
 }
 
-// An output that is known to the kit but not available yet: opening it fails, so the
-// show falls back to the 16-bit mode.
-constexpr PixelMode Pending(int32_t id, const char* name, int32_t bits, int32_t height) {
-  return PixelMode{id, name, bits, 320, height, 1, None, None, None, None, nullptr, nullptr};
+constexpr PixelMode Indexed(int32_t id, const char* name, int32_t bits, int32_t height, EncodeOutput encode) {
+  return PixelMode{id, name, bits, 320, height, 1, None, None, None, None, encode, DecodeIndexed};
 }
 
 const PixelMode Modes[] = {
@@ -28,17 +28,17 @@ const PixelMode Modes[] = {
     Direct(1007, "BGR565", 16, 2, {0, 5}, {5, 6}, {11, 5}, None),
     Direct(1008, "ARGB1555", 16, 2, {10, 5}, {5, 5}, {0, 5}, {15, 1}),
     Direct(1009, "ABGR1555", 16, 2, {0, 5}, {5, 5}, {10, 5}, {15, 1}),
-    Pending(1011, "FAKEMODE1A", 18, 600),
-    Pending(1012, "FAKEMODE1B", 18, 600),
-    Pending(1013, "FAKEMODE1C", 18, 600),
-    Pending(1014, "FAKEMODE2A", 14, 400),
-    Pending(1015, "FAKEMODE2B", 14, 400),
-    Pending(1016, "FAKEMODE2C", 14, 400),
-    Pending(1017, "FAKEMODE3A", 12, 400),
-    Pending(1018, "FAKEMODE3B", 12, 400),
-    Pending(1019, "FAKEMODE3C", 12, 400),
-    Pending(1020, "GREY8", 8, 200),
-    Pending(1021, "RGB332", 8, 200),
+    Indexed(1011, "FAKEMODE1A", 18, 600, EncodeFakeMode),
+    Indexed(1012, "FAKEMODE1B", 18, 600, EncodeFakeMode),
+    Indexed(1013, "FAKEMODE1C", 18, 600, EncodeFakeMode),
+    Indexed(1014, "FAKEMODE2A", 14, 400, EncodeFakeMode),
+    Indexed(1015, "FAKEMODE2B", 14, 400, EncodeFakeMode),
+    Indexed(1016, "FAKEMODE2C", 14, 400, EncodeFakeMode),
+    Indexed(1017, "FAKEMODE3A", 12, 400, EncodeFakeMode),
+    Indexed(1018, "FAKEMODE3B", 12, 400, EncodeFakeMode),
+    Indexed(1019, "FAKEMODE3C", 12, 400, EncodeFakeMode),
+    Indexed(1020, "GREY8", 8, 200, EncodeGrey8),
+    Indexed(1021, "RGB332", 8, 200, EncodeRgb332),
     // The kit's virtual 16-bit mode, the fallback: an RGB565 output.
     Direct(1126, "VIRTUAL16", 16, 2, {11, 5}, {5, 6}, {0, 5}, None),
 };
@@ -75,6 +75,19 @@ const PixelMode* FindPixelMode(int32_t id) {
   return nullptr;
 }
 
+const PixelMode* FindPixelModeByName(const char* name) {
+  for (const PixelMode& mode : Modes) {
+    const char* a = mode.name;
+    const char* b = name;
+    while (*a && *b && std::toupper(static_cast<unsigned char>(*a)) == std::toupper(static_cast<unsigned char>(*b))) {
+      ++a;
+      ++b;
+    }
+    if (*a == 0 && *b == 0) return &mode;
+  }
+  return nullptr;
+}
+
 bool PixelModeWorks(const PixelMode& mode) { return mode.encode != nullptr && mode.decode != nullptr; }
 
 uint32_t SurfaceColour(const void* surface, int32_t surfaceFormat, int32_t index) {
@@ -93,28 +106,221 @@ uint32_t DecodeDirectColour(const PixelMode& mode, uint32_t pixel) {
   return field(mode.red) << 16 | field(mode.green) << 8 | field(mode.blue);
 }
 
+namespace {
+
+// Widening tables for the channels of one direct format, made once per conversion.
+struct ChannelTables {
+  uint32_t red[256], green[256], blue[256];
+  uint32_t redMask, greenMask, blueMask;
+  ChannelTables(const PixelMode& mode) {
+    redMask = (1u << mode.red.bits) - 1;
+    greenMask = (1u << mode.green.bits) - 1;
+    blueMask = (1u << mode.blue.bits) - 1;
+    for (uint32_t v = 0; v < 256; ++v) {
+      red[v] = Widen(v & redMask, mode.red.bits) << 16;
+      green[v] = Widen(v & greenMask, mode.green.bits) << 8;
+      blue[v] = Widen(v & blueMask, mode.blue.bits);
+    }
+  }
+};
+
+// RGB565's 5- and 6-bit channels widened to 8 bits.
+struct Rgb565Tables {
+  uint32_t five[32], six[64];
+  Rgb565Tables() {
+    for (uint32_t v = 0; v < 32; ++v) five[v] = Widen(v, 5);
+    for (uint32_t v = 0; v < 64; ++v) six[v] = Widen(v, 6);
+  }
+};
+const Rgb565Tables Rgb565Wide;
+const uint32_t* const Wide5 = Rgb565Wide.five;
+const uint32_t* const Wide6 = Rgb565Wide.six;
+
+template <int32_t Bytes>
+void EncodeLoop(const PixelMode& mode, const void* surface, int32_t surfaceFormat, uint8_t* dst) {
+  // A 16-bit surface has no alpha: the output's alpha bits are set (opaque).
+  const uint32_t opaque = Pack(mode.alpha, 0xFF);
+  const int32_t rs = 8 - mode.red.bits, gs = 8 - mode.green.bits, bs = 8 - mode.blue.bits, as = 8 - mode.alpha.bits;
+  const int32_t rd = mode.red.shift, gd = mode.green.shift, bd = mode.blue.shift, ad = mode.alpha.shift;
+  if (surfaceFormat == ModeArgb8888) {
+    const auto* src = static_cast<const uint32_t*>(surface);
+    for (int32_t i = 0; i < SurfacePixels; ++i, dst += Bytes) {
+      const uint32_t p = src[i];
+      uint32_t v = (((p >> 16) & 0xFF) >> rs) << rd | (((p >> 8) & 0xFF) >> gs) << gd | ((p & 0xFF) >> bs) << bd;
+      if (mode.alpha.bits) v |= ((p >> 24) >> as) << ad;
+      WritePixel(dst, Bytes, v);
+    }
+  } else {
+    const auto* src = static_cast<const uint16_t*>(surface);
+    for (int32_t i = 0; i < SurfacePixels; ++i, dst += Bytes) {
+      const uint32_t p = src[i];
+      const uint32_t r = Wide5[p >> 11], g = Wide6[(p >> 5) & 0x3F], b = Wide5[p & 0x1F];
+      WritePixel(dst, Bytes, (r >> rs) << rd | (g >> gs) << gd | (b >> bs) << bd | opaque);
+    }
+  }
+}
+
+template <int32_t Bytes>
+void DecodeLoop(const PixelMode& mode, const OutputImage& image, uint32_t* screen) {
+  const ChannelTables t(mode);
+  const int32_t count = image.width * image.height;
+  const uint8_t* src = image.pixels;
+  const int32_t rd = mode.red.shift, gd = mode.green.shift, bd = mode.blue.shift;
+  for (int32_t i = 0; i < count; ++i, src += Bytes) {
+    const uint32_t p = ReadPixel(src, Bytes);
+    screen[i] = t.red[(p >> rd) & t.redMask] | t.green[(p >> gd) & t.greenMask] | t.blue[(p >> bd) & t.blueMask];
+  }
+}
+
+}  // namespace
+
 void EncodeDirect(const PixelMode& mode, const void* surface, int32_t surfaceFormat, OutputImage& out) {
   out.width = mode.width;
   out.height = mode.height;
   out.bytesPerPixel = mode.bytesPerPixel;
-  const int32_t bytes = mode.bytesPerPixel;
-  uint8_t* dst = out.pixels;
-  if (surfaceFormat == ModeArgb8888) {
-    const auto* src = static_cast<const uint32_t*>(surface);
-    for (int32_t i = 0; i < SurfacePixels; ++i, dst += bytes) {
-      const uint32_t p = src[i];
-      WritePixel(dst, bytes, EncodeDirectColour(mode, p & 0xFFFFFF, static_cast<uint8_t>(p >> 24)));
-    }
-  } else {
-    // A 16-bit surface has no alpha: the alpha bits of the output are set (opaque).
-    for (int32_t i = 0; i < SurfacePixels; ++i, dst += bytes)
-      WritePixel(dst, bytes, EncodeDirectColour(mode, SurfaceColour(surface, surfaceFormat, i), 0xFF));
+  switch (mode.bytesPerPixel) {
+    case 2: EncodeLoop<2>(mode, surface, surfaceFormat, out.pixels); break;
+    case 3: EncodeLoop<3>(mode, surface, surfaceFormat, out.pixels); break;
+    default: EncodeLoop<4>(mode, surface, surfaceFormat, out.pixels); break;
   }
 }
 
 void DecodeDirect(const PixelMode& mode, const OutputImage& image, uint32_t* screen) {
+  switch (image.bytesPerPixel) {
+    case 2: DecodeLoop<2>(mode, image, screen); break;
+    case 3: DecodeLoop<3>(mode, image, screen); break;
+    default: DecodeLoop<4>(mode, image, screen); break;
+  }
+}
+
+// ---- 8-bit outputs ----------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t ModeGrey8 = 1020;
+constexpr int32_t ModeRgb332 = 1021;
+constexpr int32_t ModeFirstFake = 1011;
+
+// Calls `f(index, rgb)` for every surface pixel, with the format chosen once.
+template <typename F>
+void ForEachSurfaceColour(const void* surface, int32_t surfaceFormat, F f) {
+  if (surfaceFormat == ModeArgb8888) {
+    const auto* src = static_cast<const uint32_t*>(surface);
+    for (int32_t i = 0; i < SurfacePixels; ++i) f(i, src[i] & 0xFFFFFF);
+  } else {
+    for (int32_t i = 0; i < SurfacePixels; ++i) f(i, SurfaceColour(surface, ModeRgb565, i));
+  }
+}
+
+void StartImage(const PixelMode& mode, OutputImage& out) {
+  out.width = mode.width;
+  out.height = mode.height;
+  out.bytesPerPixel = 1;
+  FixedPalette(mode.id, out.palette);
+}
+
+}  // namespace
+
+uint8_t Grey8Index(uint32_t rgb) {
+  const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  return static_cast<uint8_t>((77 * r + 150 * g + 29 * b + 128) >> 8);
+}
+
+uint8_t Rgb332Index(uint32_t rgb) {
+  return static_cast<uint8_t>(((rgb >> 16) & 0xE0) | ((rgb >> 11) & 0x1C) | ((rgb >> 6) & 0x03));
+}
+
+FakeModeLayout FakeLayout(int32_t modeId) {
+  const int32_t family = (modeId - ModeFirstFake) / 3;
+  const int32_t style = (modeId - ModeFirstFake) % 3;
+  const int32_t bits[3] = {18, 14, 12};
+  return FakeModeLayout{family == 0 ? 3 : 2, bits[family], style};
+}
+
+void FakeModeParts(int32_t modeId, uint32_t rgb, uint8_t* parts) {
+  const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  switch (FakeLayout(modeId).bits) {
+    case 18:
+      parts[0] = static_cast<uint8_t>(r >> 2);
+      parts[1] = static_cast<uint8_t>(64 + (g >> 2));
+      parts[2] = static_cast<uint8_t>(128 + (b >> 2));
+      break;
+    case 14: {
+      const uint32_t g6 = g >> 2;
+      parts[0] = static_cast<uint8_t>((r >> 4) * 8 + (g6 >> 3));
+      parts[1] = static_cast<uint8_t>(128 + (g6 & 7) * 16 + (b >> 4));
+      break;
+    }
+    default: {
+      const uint32_t g4 = g >> 4;
+      parts[0] = static_cast<uint8_t>((r >> 4) * 4 + (g4 >> 2));
+      parts[1] = static_cast<uint8_t>(64 + (g4 & 3) * 16 + (b >> 4));
+      break;
+    }
+  }
+}
+
+void FixedPalette(int32_t modeId, uint32_t* palette) {
+  for (int32_t i = 0; i < 256; ++i) palette[i] = 0;
+  const auto rgb = [](uint32_t r, uint32_t g, uint32_t b) { return r << 16 | g << 8 | b; };
+  if (modeId == ModeGrey8) {
+    for (uint32_t i = 0; i < 256; ++i) palette[i] = rgb(i, i, i);
+  } else if (modeId == ModeRgb332) {
+    for (uint32_t i = 0; i < 256; ++i) palette[i] = rgb(Widen(i >> 5, 3), Widen((i >> 2) & 7, 3), Widen(i & 3, 2));
+  } else {
+    switch (FakeLayout(modeId).bits) {
+      case 18:
+        for (uint32_t v = 0; v < 64; ++v) {
+          palette[v] = rgb(Widen(v, 6), 0, 0);
+          palette[64 + v] = rgb(0, Widen(v, 6), 0);
+          palette[128 + v] = rgb(0, 0, Widen(v, 6));
+        }
+        break;
+      case 14:
+        // Green bits 5-3 on line A count eight times those of line B, so that the two
+        // greens add up to the 6-bit green widened to 8 bits.
+        for (uint32_t a = 0; a < 128; ++a) palette[a] = rgb(Widen(a >> 3, 4), Widen((a & 7) * 8, 6), 0);
+        for (uint32_t b = 0; b < 128; ++b) palette[128 + b] = rgb(0, Widen(b >> 4, 6), Widen(b & 15, 4));
+        break;
+      default:
+        // Green bits 3-2 on line A count four times those of line B.
+        for (uint32_t a = 0; a < 64; ++a) palette[a] = rgb(Widen(a >> 2, 4), Widen((a & 3) * 4, 4), 0);
+        for (uint32_t b = 0; b < 64; ++b) palette[64 + b] = rgb(0, Widen(b >> 4, 4), Widen(b & 15, 4));
+        break;
+    }
+  }
+}
+
+void EncodeGrey8(const PixelMode& mode, const void* surface, int32_t surfaceFormat, OutputImage& out) {
+  StartImage(mode, out);
+  uint8_t* dst = out.pixels;
+  ForEachSurfaceColour(surface, surfaceFormat, [dst](int32_t i, uint32_t rgb) { dst[i] = Grey8Index(rgb); });
+}
+
+void EncodeRgb332(const PixelMode& mode, const void* surface, int32_t surfaceFormat, OutputImage& out) {
+  StartImage(mode, out);
+  uint8_t* dst = out.pixels;
+  ForEachSurfaceColour(surface, surfaceFormat, [dst](int32_t i, uint32_t rgb) { dst[i] = Rgb332Index(rgb); });
+}
+
+void EncodeFakeMode(const PixelMode& mode, const void* surface, int32_t surfaceFormat, OutputImage& out) {
+  StartImage(mode, out);
+  const FakeModeLayout layout = FakeLayout(mode.id);
+  const int32_t id = mode.id;
+  const int32_t width = mode.width;
+  uint8_t* dst = out.pixels;
+  ForEachSurfaceColour(surface, surfaceFormat, [&](int32_t i, uint32_t rgb) {
+    const int32_t x = i % width;
+    const int32_t y = i / width;
+    const int32_t turn = layout.style == 0 ? 0 : layout.style == 1 ? x % 2 : (x + y) % 2;
+    uint8_t parts[3];
+    FakeModeParts(id, rgb, parts);
+    for (int32_t line = 0; line < layout.lines; ++line)
+      dst[(y * layout.lines + line) * width + x] = parts[(line + turn) % layout.lines];
+  });
+}
+
+void DecodeIndexed(const PixelMode&, const OutputImage& image, uint32_t* screen) {
   const int32_t count = image.width * image.height;
-  const uint8_t* src = image.pixels;
-  for (int32_t i = 0; i < count; ++i, src += image.bytesPerPixel)
-    screen[i] = DecodeDirectColour(mode, ReadPixel(src, image.bytesPerPixel));
+  for (int32_t i = 0; i < count; ++i) screen[i] = image.palette[image.pixels[i]];
 }

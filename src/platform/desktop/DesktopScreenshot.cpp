@@ -1,0 +1,60 @@
+// Where F12 puts its pictures.
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/desktop/DesktopInternal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// XDG_PICTURES_DIR from ~/.config/user-dirs.dirs (a line XDG_PICTURES_DIR="$HOME/Bilder").
+std::string UserDirsPictures(const std::string& home) {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const fs::path file = (config && *config ? fs::path(config) : fs::path(home) / ".config") / "user-dirs.dirs";
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::string key = "XDG_PICTURES_DIR=";
+    if (line.rfind(key, 0) != 0) continue;
+    std::string value = line.substr(key.size());
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+    return value;
+  }
+  return {};
+}
+
+std::string PicturesFolder() {
+  std::error_code error;
+  if (const char* xdg = std::getenv("XDG_PICTURES_DIR"); xdg && *xdg && fs::is_directory(xdg, error)) return xdg;
+  const char* home = std::getenv("HOME");
+  if (home && *home) {
+    const std::string fromDirs = UserDirsPictures(home);
+    if (!fromDirs.empty() && fs::is_directory(fromDirs, error)) return fromDirs;
+    const fs::path pictures = fs::path(home) / "Pictures";
+    if (fs::is_directory(pictures, error)) return pictures.string();
+  }
+  return fs::current_path(error).string();
+}
+
+}  // namespace
+
+std::string DesktopScreenshotPath() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const fs::path folder = PicturesFolder();
+  std::error_code error;
+  for (int n = 0;; ++n) {
+    const std::string name = "obuk-" + std::string(stamp) + (n ? "-" + std::to_string(n) : "") + ".png";
+    const fs::path path = folder / name;
+    if (!fs::exists(path, error)) return path.string();
+  }
+}
