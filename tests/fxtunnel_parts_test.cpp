@@ -161,17 +161,37 @@ TEST_F(FogTunnelPartTest, FlightWithTheSixPicturesInTrueColour) {
   EXPECT_LT(cyanLate, 600);
 }
 
-TEST_F(FogTunnelPartTest, TheFrameStandsStillWithoutTicks) {
+TEST_F(FogTunnelPartTest, LongerFramesKeepTheTiming) {
   // Two ticks a frame: T steps by 2, the part still ends at 3000.
   VirtualSetTicksPerFrame(2);
   const uint64_t start = VirtualTicks();
   RunFogTunnel();
   EXPECT_LE(VirtualTicks() - start, 3204u);
   EXPECT_GE(VirtualTicks() - start, 3200u);
-  // The first frame has no tick yet and the camera has not moved: the tunnel is drawn
-  // from the start view.
-  ASSERT_FALSE(Frames.empty());
-  EXPECT_EQ(Frames[0].pixels[100 * 320 + 160], 0x00FFFFu);
+  EXPECT_NEAR(TunnelCameraZ, 10.0f + 5 * 3200, 12.0f);
+}
+
+TEST_F(FogTunnelPartTest, AFrameWithoutATickStandsStill) {
+  FogTunnelState state;
+  StartFogTunnel(state);
+  std::vector<uint32_t> first(64000), again(64000);
+  state.ticks = 120;  // the first picture, on its way up
+  FogTunnelFrame(state, first.data(), 1);
+  FogTunnelFrame(state, first.data(), 1);
+  // The view takes the zoom entry that the last tick reached: after that, frames
+  // without a tick are all alike.
+  FogTunnelFrame(state, first.data(), 0);
+  const float fov = TunnelFov, z = TunnelCameraZ;
+  const int32_t zoom = state.zoomIndex, ticks = state.ticks;
+  FogTunnelFrame(state, first.data(), 0);
+  FogTunnelFrame(state, again.data(), 0);
+  EXPECT_EQ(first, again);
+  EXPECT_EQ(TunnelFov, fov);
+  EXPECT_EQ(TunnelCameraZ, z);
+  EXPECT_EQ(state.zoomIndex, zoom);
+  EXPECT_EQ(state.ticks, ticks);
+  EXPECT_EQ(first[100 * 320 + 160], Colours[0]);
+  EndFogTunnel(state);
 }
 
 class GreetingsPartTest : public PartsTest {
@@ -305,6 +325,39 @@ TEST_F(GreetingsPartTest, LensBallsAndObjectMoveWithTheTicks) {
     }
   }
   EXPECT_GT(changed, 50);
+}
+
+TEST_F(GreetingsPartTest, AFrameWithoutATickOnlySeedsAndFalls) {
+  std::vector<uint16_t> frame(64000);
+  GreetState state;
+  StartGreetings(state, frame.data());
+  GreetFrame(state, frame.data(), 0, 0);
+  // No tick yet: the grid is still 0, so every block samples texel (0, 0), black.
+  EXPECT_EQ(frame[199 * 320 + 0], 0x0000);
+  EXPECT_EQ(GreetWarp->gx[500], 0);
+  GreetFrame(state, frame.data(), 3, 0);
+  const WarpPoints grid = *GreetWarp;
+  const GreetState before = state;
+  const uint16_t angle = GreetObject.angleB;
+  const NoiseField noise = *GreetNoise;
+  GreetFrame(state, frame.data(), 0, 0);
+  EXPECT_EQ(std::memcmp(GreetWarp->gx, grid.gx, sizeof grid.gx), 0);
+  EXPECT_EQ(std::memcmp(GreetWarp->gy, grid.gy, sizeof grid.gy), 0);
+  EXPECT_EQ(GreetObject.angleB, angle);
+  for (int32_t i = 0; i < BallCount; ++i) {
+    EXPECT_EQ(state.balls[i].x, before.balls[i].x);
+    EXPECT_EQ(state.balls[i].y, before.balls[i].y);
+    EXPECT_FLOAT_EQ(state.balls[i].ySpeed, before.balls[i].ySpeed + 0.05f);
+  }
+  // Only the seeded cells of the noise changed.
+  for (int32_t k = 0; k < NoiseCells; ++k) {
+    if (k >= NoiseFrameSeedCell && k < NoiseFrameSeedCell + NoiseSeedCount) continue;
+    ASSERT_EQ(GreetNoise->a[k], noise.a[k]) << k;
+    ASSERT_EQ(GreetNoise->b[k], noise.b[k]) << k;
+  }
+  GreetFrame(state, frame.data(), 2, 0);
+  EXPECT_EQ(GreetObject.angleB, static_cast<uint16_t>(angle + 1200));
+  EndGreetings();
 }
 
 }  // namespace
