@@ -1,5 +1,7 @@
 #include "platform/common/PixelFormats.h"
 
+#include <cctype>
+
 #include "platform/Display.h"
 
 namespace {
@@ -70,6 +72,19 @@ void WritePixel(uint8_t* p, int32_t bytes, uint32_t v) {
 const PixelMode* FindPixelMode(int32_t id) {
   for (const PixelMode& mode : Modes)
     if (mode.id == id) return &mode;
+  return nullptr;
+}
+
+const PixelMode* FindPixelModeByName(const char* name) {
+  for (const PixelMode& mode : Modes) {
+    const char* a = mode.name;
+    const char* b = name;
+    while (*a && *b && std::toupper(static_cast<unsigned char>(*a)) == std::toupper(static_cast<unsigned char>(*b))) {
+      ++a;
+      ++b;
+    }
+    if (*a == 0 && *b == 0) return &mode;
+  }
   return nullptr;
 }
 
