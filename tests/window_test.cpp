@@ -49,7 +49,9 @@ TEST(Window, EnterForTheMenuF12ForAPictureThenEscapeAndYEject) {
                            "wait $show\n";
   fs::permissions(script, fs::perms::owner_all);
   fs::create_directories(fs::path(dir) / "Pictures");  // where F12 puts its picture
-  const CommandResult r = RunCommand("SDL_AUDIODRIVER=dummy HOME='" + dir +
+  // The desktop's system libraries (D-Bus, the X and GL drivers) keep allocations to the
+  // end of the process; leaks are checked on the virtual runs instead.
+  const CommandResult r = RunCommand("SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 HOME='" + dir +
                                          "' timeout 180 xvfb-run -a -s '-screen 0 1280x1024x24' '" + script + "'",
                                      data.string());
   EXPECT_EQ(r.status, 0) << r.err;
