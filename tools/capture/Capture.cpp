@@ -348,7 +348,7 @@ void OnShowEvent(ShowEvent event, const char* name, int32_t value) {
 
 void OnExit(int status) {
   if (!Options.pngDir.empty()) FlushCaptures(VirtualTicks(), true);
-  ClearProgress();
+  EndProgress();
   if (status == VirtualTimeLimitStatus)
     std::fprintf(stderr, "obuk-capture: stopped past the bound of %.3f virtual seconds\n", Options.maxSeconds);
   std::fprintf(stderr, "obuk-capture: status %d after %.3f virtual seconds, display %d, %llu pictures shown", status,
