@@ -207,4 +207,30 @@ TEST(RippleTitleWord, EmptyTextStillDrawsTwoRandomNumbers) {
   FreeFontStorage();
 }
 
+TEST(RippleTitleWord, WordIsCentredWithJitterDrawnYFirst) {
+  AllocFontStorage();
+  // "A": 4 x 1 pixels, measured 3, so half its measure is 1.
+  BitmapFont.glyphs['A'] = GlyphRecord{4, 1, 0};
+  for (int32_t i = 0; i < 4; ++i) BitmapFont.pool[i] = 0xF800;
+  BitmapFont.pixelCount = 4;
+  // A point of the sequence where the two jitters differ, so their order shows.
+  ResetRandom();
+  uint32_t state = 0;
+  int32_t jitterY = 0, jitterX = 0;
+  do {
+    state = Random.state;
+    jitterY = Rand() % 4;
+    jitterX = Rand() % 4;
+  } while (jitterY == jitterX);
+  Random.state = state;
+  std::vector<uint16_t> frame(WaterCells, 0);
+  DrawTitleWord(frame.data(), "AAAA", 1);  // only the first letter shows
+  int32_t drawn = 0;
+  for (uint16_t p : frame) drawn += p != 0;
+  EXPECT_EQ(4, drawn);
+  EXPECT_EQ(0xF800, frame[(50 + jitterY) * 320 + 145 - 1 + jitterX]);
+  EXPECT_EQ(0xF800, frame[(50 + jitterY) * 320 + 145 - 1 + jitterX + 3]);
+  FreeFontStorage();
+}
+
 }  // namespace
