@@ -176,6 +176,40 @@ TEST_F(RippleTest, FastDisplacementAgreesWithReference) {
   }
 }
 
+TEST_F(RippleTest, TitleRainDrawsItsNumbersInOrder) {
+  // Two frames from each kind of start: a new centre (rand() % 3 == 0, then x, then y,
+  // then the radius) and a kept centre (only the radius).
+  for (bool newCentre : {true, false}) {
+    ResetRandom();
+    uint32_t state = 0;
+    for (;;) {
+      state = Random.state;
+      if ((Rand() % 3 == 0) == newCentre) break;
+    }
+    Random.state = state;
+    Rand();
+    const int32_t x = newCentre ? Rand() % 320 : 160;
+    const int32_t y = newCentre ? Rand() % 200 : 100;
+    const int32_t radius = Rand() % 4;
+    const uint32_t after = Random.state;
+
+    Map a;
+    RippleHeightMaps.map[0] = a.cells();
+    RippleTitleState title;
+    Random.state = state;
+    DropTitleRain(title);
+    EXPECT_EQ(after, Random.state);
+    EXPECT_EQ(x, title.centreX);
+    EXPECT_EQ(y, title.centreY);
+    Map ring;
+    DropRing(ring.cells(), x, y, radius);
+    // The travelling drop starts at R = 80 on angle 0: (240, 100) and its neighbours.
+    for (int32_t o : {0, -1, 1, -320, 320}) ring.cells()[100 * 320 + 240 + o] = DropHeight;
+    EXPECT_EQ(ring.bytes, a.bytes) << newCentre;
+    RippleHeightMaps.map[0] = nullptr;
+  }
+}
+
 TEST(RippleTitleTime, PhasesByTicks) {
   struct Case {
     uint32_t ticks, t;
