@@ -157,3 +157,51 @@ TEST(AssetsArchive, EntryStreamStaysInsideItsEntry) {
   CloseEntry(stream);
   EXPECT_EQ(stream.file, nullptr);
 }
+
+TEST(AssetsArchive, DirectoryFarFromTheEndIsFoundToo) {
+  // The directory at the start, 300,000 bytes of data after it, then the trailer.
+  std::vector<uint8_t> content(24, 0);
+  std::memcpy(content.data(), "far", 3);
+  PutLe32(content, 16, 5);
+  PutLe32(content, 20, 24 + 99990);
+  for (int32_t i = 0; i < 300000; ++i) content.push_back(static_cast<uint8_t>('a' + i % 7));
+  const uint8_t trailer[9] = {'T', 'B', 0, 0, 1, 0, 0, 0, 0};
+  content.insert(content.end(), trailer, trailer + 9);
+  ASSERT_TRUE(CheckBytes(GzipBytes(content)));
+  ASSERT_EQ(ArchiveDirectory.count, 1);
+  char buffer[6] = {};
+  EXPECT_EQ(LoadArchiveFile("far", buffer, 5), 5u);
+  EXPECT_STREQ(buffer, "cdefg");  // 99990 % 7 = 2
+}
+
+TEST(AssetsArchive, EntriesReadInAnyOrderAndSideBySide) {
+  std::vector<ArchiveFile> files;
+  for (int32_t i = 0; i < 5; ++i) {
+    files.push_back({"e" + std::to_string(i), std::vector<uint8_t>(50000 + i, static_cast<uint8_t>('0' + i))});
+  }
+  ASSERT_TRUE(CheckFiles(files));
+  std::vector<uint8_t> buffer(60000);
+  for (const int32_t i : {1, 3, 4, 0, 2, 2, 4, 3}) {
+    const std::string name = "e" + std::to_string(i);
+    ASSERT_EQ(LoadArchiveFile(name.c_str(), buffer.data(), buffer.size()), 50000u + i) << name;
+    EXPECT_EQ(buffer[0], '0' + i);
+    EXPECT_EQ(buffer[50000 + i - 1], '0' + i);
+  }
+  EntryStream a, b;
+  ASSERT_TRUE(OpenEntry("e3", a));
+  ASSERT_TRUE(OpenEntry("e1", b));
+  EXPECT_EQ(GetEntryByte(a), '3');
+  EXPECT_EQ(GetEntryByte(b), '1');
+  CloseEntry(b);
+  EXPECT_EQ(GetEntryByte(a), '3');
+  CloseEntry(a);
+  ASSERT_TRUE(OpenEntry("e4", a));
+  SeekEntry(a, 50003);
+  EXPECT_EQ(GetEntryByte(a), '4');
+  EXPECT_EQ(GetEntryByte(a), -1);
+  CloseEntry(a);
+  // A new check drops whatever stream was kept for the next loader.
+  ASSERT_TRUE(CheckFiles({{"e1", {'x'}}}));
+  EXPECT_EQ(LoadArchiveFile("e1", buffer.data(), buffer.size()), 1u);
+  EXPECT_EQ(buffer[0], 'x');
+}

@@ -2,7 +2,9 @@
 
 #include <climits>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 ArchiveDirectoryRecord ArchiveDirectory;
 char ArchivePath[128];
@@ -33,9 +35,31 @@ const ArchiveEntry* FindEntry(const char* name) {
   return found;
 }
 
+// The stream the last loader closed, kept open for the next one; only valid for
+// the archive path and the check it was opened under.
+struct KeptStream {
+  gzFile file = nullptr;
+  uint32_t generation = 0;
+  char path[sizeof ArchivePath] = {};
+};
+KeptStream Kept;
+uint32_t CheckGeneration = 0;
+
+void DropKeptStream() {
+  if (Kept.file) gzclose(Kept.file);
+  Kept = KeptStream{};
+}
+
+// Bytes of the content's end that the check keeps while it runs through the stream:
+// the trailer, and the directory when it lies there (the builder puts it right
+// before the trailer), so that neither needs a second pass from the start.
+constexpr size_t TailBytes = 1 << 16;
+
 }  // namespace
 
 bool CheckArchive(const char* fileName) {
+  DropKeptStream();
+  ++CheckGeneration;
   gzFile file = gzopen(fileName, "rb");
   if (!file) return false;
   gzbuffer(file, 1 << 16);
@@ -45,17 +69,32 @@ bool CheckArchive(const char* fileName) {
     gzclose(file);
     return false;
   }
-  // Run to the end of the content (zlib seeks lazily: the read makes the skip happen
-  // and stops at the end), then step back onto the trailer.
-  gzseek(file, FarOffset, SEEK_SET);
-  const bool beyondEnd = gzgetc(file) < 0;
-  const z_off_t end = beyondEnd ? gztell(file) : FarOffset;
-  if (end < TrailerBytes || gzseek(file, end - TrailerBytes, SEEK_SET) < 0) {
+  // Run through the content up to its end, or to the far offset when it is longer,
+  // keeping its last bytes; the trailer is the last nine of them.
+  std::vector<uint8_t> tail(2 * TailBytes);
+  size_t kept = 0;
+  uint64_t end = 0;
+  while (end < FarOffset) {
+    if (kept > TailBytes) {
+      std::memmove(tail.data(), tail.data() + kept - TailBytes, TailBytes);
+      kept = TailBytes;
+    }
+    unsigned wanted = static_cast<unsigned>(tail.size() - kept);
+    if (wanted > FarOffset - end) wanted = static_cast<unsigned>(FarOffset - end);
+    const int got = gzread(file, tail.data() + kept, wanted);
+    if (got <= 0) break;
+    kept += static_cast<size_t>(got);
+    end += static_cast<uint64_t>(got);
+  }
+  int error = Z_OK;
+  gzerror(file, &error);
+  // A damaged stream fails; one that is merely cut short ends where it ends.
+  if ((error != Z_OK && error != Z_BUF_ERROR) || end < TrailerBytes) {
     gzclose(file);
     return false;
   }
-  uint8_t trailer[TrailerBytes];
-  if (gzread(file, trailer, TrailerBytes) != TrailerBytes || trailer[0] != 'T' || trailer[1] != 'B') {
+  const uint8_t* trailer = tail.data() + kept - TrailerBytes;
+  if (trailer[0] != 'T' || trailer[1] != 'B') {
     gzclose(file);
     return false;
   }
@@ -63,11 +102,19 @@ bool CheckArchive(const char* fileName) {
   const uint8_t count = trailer[4];
   const uint32_t directoryOffset = ReadLe32(trailer + 5);
 
-  // A directory cut short by the end of the stream leaves the rest of the table zero.
+  // A directory cut short by the end of the content leaves the rest of the table zero.
   static uint8_t table[255 * EntryBytes];
   std::memset(table, 0, sizeof table);
-  if (gzseek(file, static_cast<z_off_t>(directoryOffset), SEEK_SET) >= 0) {
-    gzread(file, table, static_cast<unsigned>(count) * EntryBytes);
+  const size_t tableBytes = static_cast<size_t>(count) * EntryBytes;
+  const uint64_t tailStart = end - kept;
+  if (directoryOffset >= tailStart) {
+    if (directoryOffset < end) {
+      const size_t from = static_cast<size_t>(directoryOffset - tailStart);
+      const size_t available = std::min(tableBytes, kept - from);
+      std::memcpy(table, tail.data() + from, available);
+    }
+  } else if (gzseek(file, static_cast<z_off_t>(directoryOffset), SEEK_SET) >= 0) {
+    gzread(file, table, static_cast<unsigned>(tableBytes));
   }
   ArchiveDirectory = ArchiveDirectoryRecord{};
   ArchiveDirectory.count = count;
@@ -104,14 +151,24 @@ bool OpenEntry(const char* name, EntryStream& stream) {
   stream = EntryStream{};
   const ArchiveEntry* entry = FindEntry(name);
   if (!entry) return false;
-  gzFile file = gzopen(ArchivePath, "rb");
-  if (!file) return false;
-  // Larger reads than zlib's default make the decompression up to the entry cheaper.
-  gzbuffer(file, 1 << 16);
+  const z_off_t offset = static_cast<z_off_t>(entry->offset);
+  gzFile file = nullptr;
+  if (Kept.file && Kept.generation == CheckGeneration && std::strcmp(Kept.path, ArchivePath) == 0 &&
+      gztell(Kept.file) <= offset && gzseek(Kept.file, offset, SEEK_SET) == offset) {
+    file = Kept.file;
+    Kept.file = nullptr;
+  } else {
+    DropKeptStream();
+    file = gzopen(ArchivePath, "rb");
+    if (!file) return false;
+    // Larger reads than zlib's default make the decompression up to the entry cheaper.
+    gzbuffer(file, 1 << 16);
+    gzseek(file, offset, SEEK_SET);
+  }
   stream.file = file;
   stream.entryOffset = entry->offset;
   stream.entrySize = entry->size;
-  gzseek(file, static_cast<z_off_t>(entry->offset), SEEK_SET);
+  stream.generation = CheckGeneration;
   return true;
 }
 
@@ -146,6 +203,16 @@ size_t ReadEntry(EntryStream& stream, void* destination, size_t count) {
 }
 
 void CloseEntry(EntryStream& stream) {
-  if (stream.file) gzclose(stream.file);
+  if (stream.file) {
+    // Kept for the next loader unless another stream is kept already or the archive
+    // has been checked anew since this one was opened.
+    if (!Kept.file && stream.generation == CheckGeneration) {
+      Kept.file = stream.file;
+      Kept.generation = stream.generation;
+      std::snprintf(Kept.path, sizeof Kept.path, "%s", ArchivePath);
+    } else {
+      gzclose(stream.file);
+    }
+  }
   stream = EntryStream{};
 }

@@ -38,16 +38,20 @@ size_t LoadArchiveFile(const char* name, void* destination, size_t capacity);
 
 // A gz stream on the archive positioned inside one entry, for the loaders that read
 // their file piece by piece. Reads never go beyond the entry's end: past it,
-// GetByte returns -1 and Read returns fewer bytes.
+// GetByte returns -1 and Read returns fewer bytes. Offsets within the entry are
+// offsets from the entry's start, as the loaders' file formats give them.
 struct EntryStream {
   gzFile file = nullptr;
   uint32_t entryOffset = 0;
   uint32_t entrySize = 0;
   uint32_t position = 0;  // within the entry
+  uint32_t generation = 0;  // of the archive check the stream was opened after
 };
 
 // Opens the archive and looks the entry up; false (and nothing open) when the archive
-// cannot be opened or the entry is missing.
+// cannot be opened or the entry is missing. Every open decompresses the archive from
+// its start up to the entry, except that the stream a loader closed last is taken up
+// again when the next entry lies ahead of where it stands (the same bytes, sooner).
 bool OpenEntry(const char* name, EntryStream& stream);
 // Moves to an offset within the entry (forward or back).
 void SeekEntry(EntryStream& stream, uint32_t offset);

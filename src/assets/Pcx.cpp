@@ -1,7 +1,7 @@
 #include "assets/Pcx.h"
 
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "assets/Archive.h"
 
@@ -56,8 +56,12 @@ bool LoadPcx(const char* name, uint16_t* destination, size_t capacity) {
   }
 
   const size_t lineBytes = static_cast<size_t>(planes) * static_cast<size_t>(bytesPerLine);
-  std::vector<uint8_t> line(lineBytes);
-  const uint8_t* red = line.data();
+  // Only the first `width` bytes of the first three planes are ever looked at.
+  const size_t usedBytes = 2 * static_cast<size_t>(bytesPerLine) + static_cast<size_t>(width);
+  // Every byte of the line is written before it is used, so it need not be cleared.
+  const auto lineStorage = std::make_unique_for_overwrite<uint8_t[]>(lineBytes);
+  uint8_t* const line = lineStorage.get();
+  const uint8_t* red = line;
   const uint8_t* green = red + bytesPerLine;
   const uint8_t* blue = green + bytesPerLine;
 
@@ -74,7 +78,7 @@ bool LoadPcx(const char* name, uint16_t* destination, size_t capacity) {
     // entry has ended, the rest of the line and every further line are all 0xFF.
     size_t filled = 0;
     if (ended) {
-      if (!lineIsWhite) std::memset(line.data(), 0xFF, lineBytes);
+      if (!lineIsWhite) std::memset(line, 0xFF, usedBytes);
       lineIsWhite = true;
       filled = lineBytes;
     }
@@ -83,13 +87,13 @@ bool LoadPcx(const char* name, uint16_t* destination, size_t capacity) {
       const int value = (c >= 0 && (c & 0xC0) == 0xC0) ? GetEntryByte(stream) : c;
       if (value < 0) {
         ended = true;
-        std::memset(line.data() + filled, 0xFF, lineBytes - filled);
+        if (filled < usedBytes) std::memset(line + filled, 0xFF, usedBytes - filled);
         break;
       }
       if ((c & 0xC0) == 0xC0) {
         size_t count = static_cast<size_t>(c & 0x3F);
         if (count > lineBytes - filled) count = lineBytes - filled;
-        std::memset(line.data() + filled, value, count);
+        std::memset(line + filled, value, count);
         filled += count;
       } else {
         line[filled++] = static_cast<uint8_t>(c);
