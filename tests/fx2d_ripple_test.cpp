@@ -244,7 +244,7 @@ TEST(RippleTitleWord, EmptyTextStillDrawsTwoRandomNumbers) {
 TEST(RippleTitleWord, WordIsCentredWithJitterDrawnYFirst) {
   AllocFontStorage();
   // "A": 4 x 1 pixels, measured 3, so half its measure is 1.
-  BitmapFont.glyphs['A'] = GlyphRecord{4, 1, 0};
+  BitmapFont.glyphs[static_cast<uint8_t>('A')] = GlyphRecord{4, 1, 0};
   for (int32_t i = 0; i < 4; ++i) BitmapFont.pool[i] = 0xF800;
   BitmapFont.pixelCount = 4;
   // A point of the sequence where the two jitters differ, so their order shows.
