@@ -316,6 +316,7 @@ bool DesktopEnsureWindow() {
   Window.lastFrame = Clock::now();
   Window.videoOpen = true;
   SDL_StartTextInput();
+  SDL_ShowCursor(SDL_DISABLE);  // no mouse pointer over the picture, as on the machine it was made for
   Redraw();
   return true;
 }

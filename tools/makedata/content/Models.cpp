@@ -106,20 +106,6 @@ void AddQuad(Solid& mesh, Vec p0, Vec p1, Vec p2, Vec p3, double u0, double v0, 
   AddTriangle(mesh, p0, p2, p3, {u0, v0}, {u1, v1}, {u0, v1}, texture);
 }
 
-// A box from lo to hi, faces outwards, each face showing the texture rectangle.
-void AddBox(Solid& mesh, Vec lo, Vec hi, uint16_t texture, double u0 = 0, double v0 = 0, double u1 = 1,
-            double v1 = 1) {
-  const Vec c[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
-                    {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
-  // Each quad listed so that (p1 - p0) x (p2 - p0) points out of the box.
-  AddQuad(mesh, c[0], c[3], c[2], c[1], u0, v0, u1, v1, texture);  // z = lo (front)
-  AddQuad(mesh, c[4], c[5], c[6], c[7], u0, v0, u1, v1, texture);  // z = hi (back)
-  AddQuad(mesh, c[0], c[4], c[7], c[3], u0, v0, u1, v1, texture);  // x = lo
-  AddQuad(mesh, c[1], c[2], c[6], c[5], u0, v0, u1, v1, texture);  // x = hi
-  AddQuad(mesh, c[0], c[1], c[5], c[4], u0, v0, u1, v1, texture);  // y = lo (top)
-  AddQuad(mesh, c[3], c[7], c[6], c[2], u0, v0, u1, v1, texture);  // y = hi (bottom)
-}
-
 // A body of revolution about the z axis: rings of `sides` points at the given z with
 // the given radii (x radius, y radius), closed by a point at each end.
 void AddLoft(Solid& mesh, const std::vector<Vec>& rings, int32_t sides, Vec centre, uint16_t texture,
@@ -199,11 +185,11 @@ std::vector<ObjectMesh> Ship1() {
   ObjectMesh hull, wings, fin, engines;
   Solid body, canopy;
   AddLoft(body,
-          {{0.0, 0.0, 7.5}, {0.7, 0.5, 6.4}, {1.3, 0.9, 5.0}, {1.7, 1.2, 3.2}, {1.9, 1.4, 1.2}, {1.9, 1.4, -1.0},
-           {1.8, 1.3, -3.0}, {1.6, 1.1, -4.6}, {1.3, 0.9, -5.8}, {1.0, 0.7, -6.5}},
-          10, {0, 0, 0}, Plating, 2.0, 1.0);
+          {{0.0, 0.0, 7.5}, {0.7, 0.5, 6.2}, {1.5, 1.05, 4.2}, {1.9, 1.4, 1.2}, {1.85, 1.35, -2.5},
+           {1.4, 0.95, -5.5}, {1.0, 0.7, -6.5}},
+          8, {0, 0, 0}, Plating, 2.0, 1.0);
   Finish(hull, Scaled(body, ShipScale));
-  AddLoft(canopy, {{0.0, 0.0, 4.6}, {0.55, 0.45, 3.8}, {0.75, 0.6, 2.4}, {0.7, 0.55, 1.0}, {0.0, 0.0, 0.2}}, 8,
+  AddLoft(canopy, {{0.0, 0.0, 4.6}, {0.7, 0.55, 3.2}, {0.7, 0.55, 1.2}, {0.0, 0.0, 0.2}}, 6,
           {0, -1.15, 0}, LogoSurface, 1.0, 0.3);
   Finish(hull, Scaled(canopy, ShipScale));
 
@@ -213,9 +199,7 @@ std::vector<ObjectMesh> Ship1() {
     const Vec outline[4] = {{1.6 * s, 0.3, 2.0}, {7.5 * s, 0.6, -3.2}, {7.5 * s, 0.6, -4.6}, {1.6 * s, 0.3, -4.8}};
     AddSlab(wing, outline, {0, 0.35, 0}, Plating, 0.0, 0.6, 1.0, 1.0);
     Finish(wings, Scaled(wing, ShipScale));
-    AddLoft(pod, {{0.0, 0.0, 1.2}, {0.45, 0.45, 0.9}, {0.6, 0.6, 0.0}, {0.6, 0.6, -3.6}, {0.75, 0.75, -4.4},
-                  {0.5, 0.5, -4.7}},
-            8, {4.2 * s, 0.9, -1.6}, Plating, 1.0, 0.5);
+    AddLoft(pod, {{0.0, 0.0, 1.2}, {0.6, 0.6, 0.3}, {0.6, 0.6, -3.6}, {0.75, 0.75, -4.4}, {0.5, 0.5, -4.7}}, 6, {4.2 * s, 0.9, -1.6}, Plating, 1.0, 0.5);
     Finish(engines, Scaled(pod, ShipScale));
   }
   Solid tail;
@@ -289,32 +273,73 @@ const char* const LogoLetters[4][7] = {
 };
 
 // obuk: the letters "OBUK" extruded, about 74 units wide and 24 high, facing -z.
+// Only the outside of the letters is built: front and back faces per run of cells,
+// and the edges where a cell meets an empty one.
 std::vector<ObjectMesh> Obuk() {
   ObjectMesh m;
   constexpr double Cell = 3.4, Depth = 5.0, LetterGap = 2.0;
   constexpr double Width = 4 * 5 * Cell + 3 * LetterGap;
+  constexpr double Front = -Depth / 2, Back = Depth / 2;
   for (int32_t letter = 0; letter < 4; ++letter) {
     const double left = -Width / 2 + letter * (5 * Cell + LetterGap);
+    auto filled = [letter](int32_t row, int32_t column) {
+      return row >= 0 && row < 7 && column >= 0 && column < 5 && LogoLetters[letter][row][column] == '#';
+    };
+    auto x = [left](int32_t column) { return left + column * Cell; };
+    auto y = [](int32_t row) { return -3.5 * Cell + row * Cell; };
+    auto u = [](double wx) { return (wx + Width / 2) / Width; };
+    auto v = [](int32_t row) { return 1.0 - row / 7.0; };
+    Solid solid;
+    // A quad whose outside looks along `out`.
+    auto face = [&solid](Vec p0, Vec p1, Vec p2, Vec p3, double u0, double v0, double u1, double v1, Vec out) {
+      Solid quad;
+      AddQuad(quad, p0, p1, p2, p3, u0, v0, u1, v1, LogoSurface);
+      for (Triangle& t : quad) {
+        if (Dot(Cross(t.p[1] - t.p[0], t.p[2] - t.p[0]), out) < 0) {
+          std::swap(t.p[1], t.p[2]);
+          std::swap(t.t[1], t.t[2]);
+        }
+        solid.push_back(t);
+      }
+    };
     for (int32_t row = 0; row < 7; ++row) {
-      const char* cells = LogoLetters[letter][row];
       for (int32_t c = 0; c < 5;) {
-        if (cells[c] != '#') {
+        if (!filled(row, c)) {
           ++c;
           continue;
         }
         int32_t end = c;
-        while (end < 5 && cells[end] == '#') ++end;
-        const double x0 = left + c * Cell, x1 = left + end * Cell;
-        const double y0 = -3.5 * Cell + row * Cell, y1 = y0 + Cell;
-        // The logo's surface picture spread over the whole word.
-        const double u0 = (x0 + Width / 2) / Width, u1 = (x1 + Width / 2) / Width;
-        const double v0 = 1.0 - row / 7.0, v1 = 1.0 - (row + 1) / 7.0;
-        Solid box;
-        AddBox(box, {x0, y0, -Depth / 2}, {x1, y1, Depth / 2}, LogoSurface, u0, v0, u1, v1);
-        Finish(m, box);
+        while (filled(row, end)) ++end;
+        const double x0 = x(c), x1 = x(end), y0 = y(row), y1 = y(row + 1);
+        face({x0, y0, Front}, {x1, y0, Front}, {x1, y1, Front}, {x0, y1, Front}, u(x0), v(row), u(x1), v(row + 1),
+             {0, 0, -1});
+        face({x0, y0, Back}, {x1, y0, Back}, {x1, y1, Back}, {x0, y1, Back}, u(x0), v(row), u(x1), v(row + 1),
+             {0, 0, 1});
+        face({x0, y0, Front}, {x0, y0, Back}, {x0, y1, Back}, {x0, y1, Front}, u(x0), v(row), u(x0) + 0.02,
+             v(row + 1), {-1, 0, 0});
+        face({x1, y0, Front}, {x1, y0, Back}, {x1, y1, Back}, {x1, y1, Front}, u(x1) - 0.02, v(row), u(x1),
+             v(row + 1), {1, 0, 0});
         c = end;
       }
+      // Top and bottom edges, merged along the row where they run on.
+      for (int32_t side = 0; side < 2; ++side) {
+        const int32_t neighbour = side == 0 ? row - 1 : row + 1;
+        const double edge = side == 0 ? y(row) : y(row + 1);
+        for (int32_t c = 0; c < 5;) {
+          if (!filled(row, c) || filled(neighbour, c)) {
+            ++c;
+            continue;
+          }
+          int32_t end = c;
+          while (filled(row, end) && !filled(neighbour, end)) ++end;
+          const double x0 = x(c), x1 = x(end);
+          face({x0, edge, Front}, {x1, edge, Front}, {x1, edge, Back}, {x0, edge, Back}, u(x0), v(row), u(x1),
+               v(row) - 0.03, {0, side == 0 ? -1.0 : 1.0, 0});
+          c = end;
+        }
+      }
     }
+    Finish(m, solid, Facing::AsGiven);
   }
   return {m};
 }
