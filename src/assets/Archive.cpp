@@ -1,8 +1,7 @@
 #include "assets/Archive.h"
 
-#include <climits>
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -11,8 +10,9 @@ char ArchivePath[128];
 
 namespace {
 
-// Far beyond any archive: seeking there runs the stream to its end.
-constexpr z_off_t FarOffset = 100000000;
+// Far beyond any archive: the check runs the stream to its end, or to here when the
+// content is longer, and finds the trailer in the nine bytes before.
+constexpr uint64_t FarOffset = 100000000;
 constexpr int TrailerBytes = 9;
 constexpr int EntryBytes = 24;
 
