@@ -9,6 +9,7 @@
 #include "base/Random.h"
 #include "effects/LitWater.h"
 #include "effects/Ripple.h"
+#include "effects/WaterSimd.h"
 
 namespace {
 
@@ -19,19 +20,18 @@ struct Map {
   uint8_t* cells() { return bytes.data() + HeightMapMargin; }
 };
 
-// The relief and its zero-padded copy, as the part reads it.
+// The relief and its slopes, as the part reads them.
 struct Relief {
   std::vector<uint8_t> raw = std::vector<uint8_t>(Pixels, 0);
-  std::vector<uint8_t> padded;
-  const uint8_t* Padded() {
-    padded.assign(ReliefPad + Pixels + ReliefPad, 0);
-    std::memcpy(padded.data() + ReliefPad, raw.data(), Pixels);
-    return padded.data() + ReliefPad;
+  std::vector<uint32_t> slopes = std::vector<uint32_t>(Pixels);
+  const uint32_t* Slopes() {
+    BuildReliefSlopes(raw.data(), slopes.data());
+    return slopes.data();
   }
 };
 
 std::vector<uint8_t> SpotLight() {
-  std::vector<uint8_t> light(65536);
+  std::vector<uint8_t> light(LitWaterLightBytes, 0);
   for (int32_t r = 0; r < 256; ++r) {
     for (int32_t c = 0; c < 256; ++c) {
       const float x = (c - 128) / 128.0f, y = (r - 128) / 128.0f;
@@ -43,6 +43,15 @@ std::vector<uint8_t> SpotLight() {
   return light;
 }
 
+// The vector paths this processor can run: AVX2 where it has it, and SSE2.
+std::vector<bool> Avx2Choices() { return UseAvx2 ? std::vector<bool>{true, false} : std::vector<bool>{false}; }
+
+struct Avx2Choice {
+  bool saved = UseAvx2;
+  explicit Avx2Choice(bool use) { UseAvx2 = use; }
+  ~Avx2Choice() { UseAvx2 = saved; }
+};
+
 uint16_t Water(int32_t l) { return static_cast<uint16_t>(l + (l >> 1) * 64 + (l >> 1) * 2048); }
 uint16_t Land(int32_t l) { return static_cast<uint16_t>(l * 2048 + l * 64); }
 
@@ -53,26 +62,34 @@ TEST(LitWaterTest, FastShadingAgreesWithReference) {
   struct Case {
     int32_t lx, ly;
   };
-  for (const Case& c : {Case{160, 100}, Case{40, 0}, Case{280, 200}, Case{-500, 900}, Case{400, -300}}) {
+  // Rough water (displaced reads everywhere) and calm water (heights below 8: no
+  // displacement, but slopes), under lights near, far and absurdly far.
+  for (const Case& c : {Case{160, 100}, Case{40, 0}, Case{280, 200}, Case{-500, 900}, Case{400, -300},
+                        Case{-3990, 4100}, Case{2000000000, -2000000000}, Case{100, 50}, Case{250, 180}}) {
     Map h;
     Relief relief;
-    for (uint8_t& b : h.bytes) b = static_cast<uint8_t>(height(generator));
+    const bool calm = c.lx == 100 || c.lx == 250;
+    for (uint8_t& b : h.bytes) b = static_cast<uint8_t>(calm ? height(generator) % 8 : height(generator));
     for (uint8_t& b : relief.raw) b = static_cast<uint8_t>(byte(generator));
-    std::vector<uint16_t> expected(Pixels, 0x4321), actual(Pixels, 0x4321);
+    std::vector<uint16_t> expected(Pixels, 0x4321);
     ShadeLitWaterReference(h.cells(), relief.raw.data(), light.data(), expected.data(), c.lx, c.ly);
-    ShadeLitWater(h.cells(), relief.Padded(), light.data(), actual.data(), c.lx, c.ly);
-    ASSERT_EQ(expected, actual) << c.lx << "," << c.ly;
+    for (bool avx2 : Avx2Choices()) {
+      const Avx2Choice choice(avx2);
+      std::vector<uint16_t> actual(Pixels, 0x4321);
+      ShadeLitWater(h.cells(), relief.raw.data(), relief.Slopes(), light.data(), actual.data(), c.lx, c.ly);
+      ASSERT_EQ(expected, actual) << c.lx << "," << c.ly << " avx2 " << avx2;
+    }
     for (int32_t i = 0; i < 320; ++i) {
-      ASSERT_EQ(0x4321, actual[i]);                // row 0
-      ASSERT_EQ(0x4321, actual[198 * 320 + i]);    // rows 198 and 199
-      ASSERT_EQ(0x4321, actual[199 * 320 + i]);
+      ASSERT_EQ(0x4321, expected[i]);              // row 0
+      ASSERT_EQ(0x4321, expected[198 * 320 + i]);  // rows 198 and 199
+      ASSERT_EQ(0x4321, expected[199 * 320 + i]);
     }
   }
 }
 
 TEST(LitWaterTest, FlatSceneUnderTheLight) {
   // A light map whose cells tell where they were read: column 255 and column 0 differ.
-  std::vector<uint8_t> light(65536, 0);
+  std::vector<uint8_t> light(LitWaterLightBytes, 0);
   for (int32_t r = 0; r < 256; ++r) {
     light[r * 256 + 255] = 31;
     light[r * 256 + 0] = 5;
@@ -81,15 +98,18 @@ TEST(LitWaterTest, FlatSceneUnderTheLight) {
   Map h;  // still water, level 0
   Relief relief;
   for (int32_t k = 0; k < 320; ++k) {
-    relief.raw[50 * 320 + k] = 95;   // below 2h + 96: water
-    relief.raw[51 * 320 + k] = 96;   // not below: relief
+    relief.raw[50 * 320 + k] = 95;  // below 2h + 96: water
+    relief.raw[51 * 320 + k] = 96;  // not below: relief
   }
   // Rows 49 and 50 are water, 51 is relief with a slope of 96 up and 0 down.
-  for (auto shade : {0, 1}) {
+  for (int32_t shade = 0; shade < 3; ++shade) {
+    const Avx2Choice choice(shade == 2 && UseAvx2);
     std::vector<uint16_t> frame(Pixels, 0);
     const auto run = [&](int32_t lx, int32_t ly) {
-      if (shade == 0) ShadeLitWaterReference(h.cells(), relief.raw.data(), light.data(), frame.data(), lx, ly);
-      else ShadeLitWater(h.cells(), relief.Padded(), light.data(), frame.data(), lx, ly);
+      if (shade == 0)
+        ShadeLitWaterReference(h.cells(), relief.raw.data(), light.data(), frame.data(), lx, ly);
+      else
+        ShadeLitWater(h.cells(), relief.raw.data(), relief.Slopes(), light.data(), frame.data(), lx, ly);
     };
     run(160, 49);
     EXPECT_EQ(Water(20), frame[49 * 320 + 160]);  // straight under the light: nx = ny = 128

@@ -394,6 +394,18 @@ TEST_F(Renderer320, OnePixelSpanAndTexelsInsideTheTexture) {
   EXPECT_EQ(At(15, 15), 255 * 256 + 255);
 }
 
+TEST_F(Renderer320, CoordinatesFromCallersStayInsideTheTexture) {
+  // Texture coordinates far outside 0..256 and depths of both signs (a negative near
+  // distance lets them through) are stepped without overflow, and every fetch
+  // stays inside the 256 x 256 texture.
+  SetClip(0, 0, 319, 199, -32768);
+  EnvFace face = MakeFace({{10, 10, -32000, 100000, -70000}, {300, 11, 32000, -100000, 70000},
+                           {20, 190, 32000, 65535, 40000}},
+                          EnvModeTextured);
+  DrawPolygon(face);
+  EXPECT_NE(At(100, 60), Background);
+}
+
 TEST_F(Renderer320, RowsWithoutEdgesDrawNothing) {
   // Leave edge entries behind in rows 20..180.
   EnvFace big = MakeFace({{50, 20, 100}, {250, 100, 100}, {50, 180, 100}}, EnvModeFlat, 0xF800);
@@ -434,6 +446,30 @@ TEST_F(Renderer320, ObjectReachingBehindTheViewer) {
   for (int32_t i = 0; i < W * H; ++i) {
     if (target[i] == 0x7777) {
       ASSERT_GE(EnvDepthBuffer[i], Depth(40));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RendererSteps, DivisionsAreExactTruncation) {
+  InitRenderer(320, 200);
+  std::vector<int64_t> dividends = {0, 1, -1, INT32_MAX, INT32_MIN, int64_t{1} << 33, -(int64_t{1} << 33)};
+  uint32_t x = 12345;
+  for (int i = 0; i < 200; ++i) {
+    x = x * 1103515245u + 12345u;
+    dividends.push_back(static_cast<int32_t>(x));
+    dividends.push_back(static_cast<int32_t>(x) >> (i % 31));
+  }
+  for (int32_t d = 1; d <= 1700; ++d) {
+    for (int64_t a : dividends) {
+      // Exact multiples and their neighbours are where a reciprocal goes wrong.
+      const int64_t m = (a / d) * d;
+      for (int64_t b : {a, m, m + 1, m - 1}) {
+        ASSERT_EQ(DivideExactly(b, d), static_cast<int32_t>(b / d)) << b << " / " << d;
+      }
     }
   }
 }

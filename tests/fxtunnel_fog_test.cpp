@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "effects/FogTunnel.h"
@@ -151,6 +152,28 @@ TEST_F(FogTunnelTest, EveryPixelIsWrittenOnce) {
   const std::vector<uint32_t> texture = IndexTexture();
   DrawGridTunnel(grid, texture.data(), frame.data());
   for (const uint32_t p : frame) ASSERT_EQ(p, static_cast<uint32_t>(2 * 256 + 3) << 16);
+}
+
+TEST_F(FogTunnelTest, FastFillAgreesWithReference) {
+  std::mt19937 generator(11);
+  std::vector<uint32_t> texture(TunnelTexturePixels);
+  for (uint32_t& t : texture) t = generator();
+  std::uniform_int_distribution<int32_t> byte(0, 255), light(0, 255);
+  for (int32_t round = 0; round < 6; ++round) {
+    TunnelGrid grid;
+    if (round == 0) {
+      TraceTunnelGrid(grid);
+    } else {
+      // Random planes, fog points among them, and the fold in every direction.
+      for (int32_t n = 0; n < TunnelGridPoints; ++n) StoreTunnelPoint(grid, n, {byte(generator), byte(generator) % 182, light(generator)});
+    }
+    std::vector<uint32_t> expected(320 * 200, 1), actual(320 * 200, 2);
+    DrawGridTunnelReference(grid, texture.data(), expected.data());
+    DrawGridTunnel(grid, texture.data(), actual.data());
+    ASSERT_EQ(expected, actual) << round;
+    TunnelSwayX = 1.5f;
+    TunnelFov = 77.0f;
+  }
 }
 
 TEST_F(FogTunnelTest, PictureRectangleFollowsTheZoom) {

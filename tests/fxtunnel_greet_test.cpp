@@ -31,6 +31,18 @@ TEST(GreetInvert, DarkPixelsTurnWhiteOthersNegative) {
   EXPECT_EQ(frame[10], 0xA000);
   EXPECT_EQ(frame[11], 0x6000);
   EXPECT_EQ(frame[12], 0x6000);
+
+  // Every pixel value, under and outside the balls.
+  for (int32_t i = 0; i < Pixels; ++i) blobs[i] = static_cast<uint8_t>((i * 37) >> 3);
+  for (int32_t base = 0; base < 65536; base += Pixels) {
+    std::vector<uint16_t> pixels(Pixels);
+    for (int32_t i = 0; i < Pixels; ++i) pixels[i] = static_cast<uint16_t>(base + i);
+    std::vector<uint16_t> inverted = pixels;
+    InvertUnderBlobs(blobs.data(), inverted.data());
+    for (int32_t i = 0; i < Pixels; ++i) {
+      ASSERT_EQ(inverted[i], blobs[i] >= 96 ? InvertPixel(pixels[i]) : pixels[i]) << i;
+    }
+  }
 }
 
 TEST(GreetBlobs, SpriteIsASoftDisc) {

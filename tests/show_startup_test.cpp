@@ -30,7 +30,9 @@ TEST(ShowStartUp, ArchiveCheckLine) {
   };
   for (const ArchiveCase& c : cases) {
     const std::string dir = MakeTempDir(std::string("startup-") + c.name);
-    if (!c.file.empty()) ASSERT_TRUE(WriteFileBytes(dir + "/obuk.dat", c.file));
+    if (!c.file.empty()) {
+      ASSERT_TRUE(WriteFileBytes(dir + "/obuk.dat", c.file));
+    }
     const CommandResult r = RunCommand(Capture + " --data . --max-seconds 30", dir);
     if (c.passes) {
       // The check passes; with no modules in the folder the music kit then stops the show.

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "assets/Pictures.h"
 #include "base/Trunc.h"
 #include "effects/Parts.h"
@@ -60,7 +64,12 @@ void ResetTunnelView() {
   TunnelSwayY = 0.0f;
 }
 
-TunnelPoint TraceTunnelPoint(int32_t gx, int32_t gy) {
+namespace {
+
+// The ray of one grid point. With `skipFog`, a ray that ends in the fog gets no depth
+// and angle (the grid replaces them anyway), which saves its arctangent.
+template <bool skipFog>
+inline TunnelPoint TraceRay(int32_t gx, int32_t gy) {
   float dx = static_cast<float>(gx - 20) / TunnelFov + TunnelSwayX;
   float dy = static_cast<float>(gy - 13) / TunnelFov + TunnelSwayY;
   float dz = RayZ;
@@ -75,17 +84,23 @@ TunnelPoint TraceTunnelPoint(int32_t gx, int32_t gy) {
   TunnelPoint point;
   if (!(t > 0.0f)) return point;  // along the axis: never meets the wall
 
+  float light = 50000.0f / t;
+  if (light > 255.0f) light = 255.0f;
+  point.light = TruncLow(light);
+  if (skipFog && point.light <= FogLightLimit) return point;
+
   const float x = t * dx;
   const float y = t * dy;
   const float z = t * dz + TunnelCameraZ;
   point.depth = TruncLow(std::fabs(z) * 0.6f) & 0xFF;
   // |atan2| mirrors the texture about the horizontal axis: 0 .. 181.
   point.angle = TruncLow(std::fabs(std::atan2(y, x)) * 256.0f / TunnelAngleScale);
-  float light = 50000.0f / t;
-  if (light > 255.0f) light = 255.0f;
-  point.light = TruncLow(light);
   return point;
 }
+
+}  // namespace
+
+TunnelPoint TraceTunnelPoint(int32_t gx, int32_t gy) { return TraceRay<false>(gx, gy); }
 
 void StoreTunnelPoint(TunnelGrid& grid, int32_t n, const TunnelPoint& point) {
   if (point.light <= FogLightLimit) {
@@ -103,12 +118,12 @@ void StoreTunnelPoint(TunnelGrid& grid, int32_t n, const TunnelPoint& point) {
 void TraceTunnelGrid(TunnelGrid& grid) {
   for (int32_t gy = 0; gy < TunnelGridRows; ++gy) {
     for (int32_t gx = 0; gx < TunnelGridColumns; ++gx) {
-      StoreTunnelPoint(grid, gy * TunnelGridColumns + gx, TraceTunnelPoint(gx, gy));
+      StoreTunnelPoint(grid, gy * TunnelGridColumns + gx, TraceRay<true>(gx, gy));
     }
   }
 }
 
-void DrawGridTunnel(const TunnelGrid& grid, const uint32_t* texture, uint32_t* frame) {
+void DrawGridTunnelReference(const TunnelGrid& grid, const uint32_t* texture, uint32_t* frame) {
   constexpr int32_t One = 65536;
   for (int32_t br = 0; br < TunnelGridRows - 1; ++br) {
     for (int32_t bc = 0; bc < TunnelGridColumns - 1; ++bc) {
@@ -157,6 +172,80 @@ void DrawGridTunnel(const TunnelGrid& grid, const uint32_t* texture, uint32_t* f
   }
 }
 
+#if defined(__SSE2__)
+// The same fill, four pixels at a time: the lanes hold value + k * step, and the fog
+// goes onto blue and green with one saturating byte addition.
+void DrawGridTunnel(const TunnelGrid& grid, const uint32_t* texture, uint32_t* frame) {
+  constexpr int32_t One = 65536;
+  const __m128i indexMask = _mm_set1_epi32(0xFFFF);
+  const __m128i byteMask = _mm_set1_epi32(0xFF);
+  for (int32_t br = 0; br < TunnelGridRows - 1; ++br) {
+    for (int32_t bc = 0; bc < TunnelGridColumns - 1; ++bc) {
+      const int32_t tl = br * TunnelGridColumns + bc;
+      const int32_t tr = tl + 1;
+      const int32_t bl = tl + TunnelGridColumns;
+      const int32_t brn = bl + 1;
+
+      int32_t leftDepth = grid.depth[tl] * One, rightDepth = grid.depth[tr] * One;
+      int32_t leftAngle = grid.angle[tl] * One, rightAngle = grid.angle[tr] * One;
+      int32_t leftFog = grid.fog[tl] * One, rightFog = grid.fog[tr] * One;
+      const int32_t leftDepthStep = Fold((grid.depth[bl] * One - leftDepth) >> 3);
+      const int32_t rightDepthStep = Fold((grid.depth[brn] * One - rightDepth) >> 3);
+      const int32_t leftAngleStep = Fold((grid.angle[bl] * One - leftAngle) >> 3);
+      const int32_t rightAngleStep = Fold((grid.angle[brn] * One - rightAngle) >> 3);
+      const int32_t leftFogStep = Fold((grid.fog[bl] * One - leftFog) >> 3);
+      const int32_t rightFogStep = Fold((grid.fog[brn] * One - rightFog) >> 3);
+
+      uint32_t* row = frame + br * BlockSize * FrameRowPixels + bc * BlockSize;
+      for (int32_t r = 0; r < BlockSize; ++r, row += FrameRowPixels) {
+        const int32_t depthStep = Fold((rightDepth - leftDepth) >> 3);
+        const int32_t angleStep = Fold((rightAngle - leftAngle) >> 3);
+        const int32_t fogStep = Fold((rightFog - leftFog) >> 3);
+        const __m128i depth0 = _mm_add_epi32(_mm_set1_epi32(leftDepth),
+                                             _mm_set_epi32(3 * depthStep, 2 * depthStep, depthStep, 0));
+        const __m128i angle0 = _mm_add_epi32(_mm_set1_epi32(leftAngle),
+                                             _mm_set_epi32(3 * angleStep, 2 * angleStep, angleStep, 0));
+        const __m128i fog0 = _mm_add_epi32(_mm_set1_epi32(leftFog),
+                                           _mm_set_epi32(3 * fogStep, 2 * fogStep, fogStep, 0));
+        const __m128i depth1 = _mm_add_epi32(depth0, _mm_set1_epi32(4 * depthStep));
+        const __m128i angle1 = _mm_add_epi32(angle0, _mm_set1_epi32(4 * angleStep));
+        const __m128i fog1 = _mm_add_epi32(fog0, _mm_set1_epi32(4 * fogStep));
+        const __m128i index0 = _mm_and_si128(
+            _mm_add_epi32(_mm_slli_epi32(_mm_srai_epi32(angle0, 16), 8), _mm_srai_epi32(depth0, 16)), indexMask);
+        const __m128i index1 = _mm_and_si128(
+            _mm_add_epi32(_mm_slli_epi32(_mm_srai_epi32(angle1, 16), 8), _mm_srai_epi32(depth1, 16)), indexMask);
+        const __m128i texel0 = _mm_set_epi32(
+            static_cast<int32_t>(texture[_mm_cvtsi128_si32(_mm_shuffle_epi32(index0, 3))]),
+            static_cast<int32_t>(texture[_mm_cvtsi128_si32(_mm_shuffle_epi32(index0, 2))]),
+            static_cast<int32_t>(texture[_mm_cvtsi128_si32(_mm_shuffle_epi32(index0, 1))]),
+            static_cast<int32_t>(texture[_mm_cvtsi128_si32(index0)]));
+        const __m128i texel1 = _mm_set_epi32(
+            static_cast<int32_t>(texture[_mm_cvtsi128_si32(_mm_shuffle_epi32(index1, 3))]),
+            static_cast<int32_t>(texture[_mm_cvtsi128_si32(_mm_shuffle_epi32(index1, 2))]),
+            static_cast<int32_t>(texture[_mm_cvtsi128_si32(_mm_shuffle_epi32(index1, 1))]),
+            static_cast<int32_t>(texture[_mm_cvtsi128_si32(index1)]));
+        __m128i add0 = _mm_and_si128(_mm_srai_epi32(fog0, 16), byteMask);
+        __m128i add1 = _mm_and_si128(_mm_srai_epi32(fog1, 16), byteMask);
+        add0 = _mm_or_si128(add0, _mm_slli_epi32(add0, 8));  // onto blue and green
+        add1 = _mm_or_si128(add1, _mm_slli_epi32(add1, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm_adds_epu8(texel0, add0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4), _mm_adds_epu8(texel1, add1));
+        leftDepth += leftDepthStep;
+        rightDepth += rightDepthStep;
+        leftAngle += leftAngleStep;
+        rightAngle += rightAngleStep;
+        leftFog += leftFogStep;
+        rightFog += rightFogStep;
+      }
+    }
+  }
+}
+#else
+void DrawGridTunnel(const TunnelGrid& grid, const uint32_t* texture, uint32_t* frame) {
+  DrawGridTunnelReference(grid, texture, frame);
+}
+#endif
+
 void DrawScaledPicture(int32_t x0, int32_t y0, int32_t w, int32_t h, const uint32_t* picture,
                        uint32_t* frame) {
   if (w <= 0 || h <= 0) return;  // nothing to draw, and no division by zero
@@ -169,7 +258,7 @@ void DrawScaledPicture(int32_t x0, int32_t y0, int32_t w, int32_t h, const uint3
     int32_t u = 0;
     for (int32_t x = x0; x < x0 + w; ++x, u += su) {
       const uint32_t p = source[u >> 16];
-      if (p != TunnelPictureKey) out[x] = p;
+      out[x] = p != TunnelPictureKey ? p : out[x];  // branch-free: the key comes and goes
     }
   }
 }

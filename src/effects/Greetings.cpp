@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "assets/Pictures.h"
 #include "base/Random.h"
 #include "base/Trunc.h"
@@ -144,10 +148,18 @@ void AddBlob(int32_t x, int32_t y, const uint8_t* sprite, uint8_t* buffer) {
   for (int32_t r = 0; r < BlobSize; ++r) {
     uint8_t* out = buffer + (y + r) * FrameRowPixels + x;
     const uint8_t* in = sprite + r * BlobSize;
+#if defined(__SSE2__)
+    for (int32_t c = 0; c < BlobSize; c += 16) {
+      const __m128i sum = _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out + c)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + c)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), sum);
+    }
+#else
     for (int32_t c = 0; c < BlobSize; ++c) {
       const uint32_t sum = static_cast<uint32_t>(out[c]) + in[c];
       out[c] = static_cast<uint8_t>(sum > 255u ? 255u : sum);
     }
+#endif
   }
 }
 
@@ -158,7 +170,26 @@ uint16_t InvertPixel(uint16_t p) {
 }
 
 void InvertUnderBlobs(const uint8_t* blobs, uint16_t* frame) {
-  for (int32_t i = 0; i < FramePixelCount; ++i) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  // Eight pixels at a time; the unsigned comparison with 0x9000 is a signed one on
+  // values with the top bit flipped.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i below = _mm_set1_epi16(BlobThreshold - 1);
+  const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+  const __m128i limit = _mm_set1_epi16(0x9000 - 0x8000);
+  for (; i + 8 <= FramePixelCount; i += 8) {
+    const __m128i blob = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(blobs + i)), zero);
+    const __m128i inside = _mm_cmpgt_epi16(blob, below);
+    if (_mm_movemask_epi8(inside) == 0) continue;
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + i));
+    const __m128i bright = _mm_cmpgt_epi16(_mm_xor_si128(p, flip), limit);  // p > 0x9000
+    const __m128i inverted = _mm_or_si128(_mm_sub_epi16(zero, p), _mm_andnot_si128(bright, _mm_set1_epi16(-1)));
+    const __m128i result = _mm_or_si128(_mm_and_si128(inside, inverted), _mm_andnot_si128(inside, p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + i), result);
+  }
+#endif
+  for (; i < FramePixelCount; ++i) {
     if (blobs[i] >= BlobThreshold) frame[i] = InvertPixel(frame[i]);
   }
 }

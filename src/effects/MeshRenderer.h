@@ -115,3 +115,8 @@ struct EnvMatrix {
   float m[3][3];
 };
 EnvMatrix EnvRotation(const EnvObject& object);
+
+// dividend / divisor truncated toward zero, as the edge and span steps take it
+// (|dividend| < 2^40, divisor >= 1), without an integer division for the divisors
+// up to the screen width and the edge table's rows.
+int32_t DivideExactly(int64_t dividend, int32_t divisor);

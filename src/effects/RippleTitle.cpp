@@ -1,3 +1,5 @@
+#include "effects/RippleTitle.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -7,14 +9,10 @@
 #include "base/Trunc.h"
 #include "effects/Parts.h"
 #include "effects/Ripple.h"
-#include "effects/RippleTitle.h"
+#include "effects/WaterSimd.h"
 #include "music/Music.h"
 #include "platform/Display.h"
 #include "show/Show.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -57,26 +55,125 @@ void RippleStepReference(const uint8_t* current, uint8_t* previous) {
   }
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Adds 16 bytes, widened to 16 bits, to two sums of eight lanes.
+inline void AddBytes(const uint8_t* bytes, __m128i& low, __m128i& high) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  low = _mm_add_epi16(low, _mm_unpacklo_epi8(b, zero));
+  high = _mm_add_epi16(high, _mm_unpackhi_epi8(b, zero));
+}
+
+// Lanes outside 0..249 become 0.
+inline __m128i KeepBelowDrop(__m128i v) {
+  const __m128i inRange =
+      _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(-1)), _mm_cmplt_epi16(v, _mm_set1_epi16(DropHeight)));
+  return _mm_and_si128(v, inRange);
+}
+
+}  // namespace
+#endif
+
+#if defined(OBUK_HAVE_AVX2_PATHS)
+namespace {
+
+bool DetectAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+OBUK_AVX2 inline void AddBytes32(const uint8_t* bytes, __m256i& low, __m256i& high) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+  low = _mm256_add_epi16(low, _mm256_unpacklo_epi8(b, zero));
+  high = _mm256_add_epi16(high, _mm256_unpackhi_epi8(b, zero));
+}
+
+OBUK_AVX2 inline __m256i KeepBelowDrop32(__m256i v) {
+  const __m256i inRange = _mm256_and_si256(_mm256_cmpgt_epi16(v, _mm256_set1_epi16(-1)),
+                                           _mm256_cmpgt_epi16(_mm256_set1_epi16(DropHeight), v));
+  return _mm256_and_si256(v, inRange);
+}
+
+// Thirty-two cells at a time. The byte unpacks and the pack work within each 128-bit
+// half, so the cells come back in their own order.
+OBUK_AVX2 void RippleStepAvx2(const uint8_t* current, uint8_t* previous) {
+  const __m256i zero = _mm256_setzero_si256();
+  for (int32_t i = 0; i < WaterCells; i += 32) {
+    const uint8_t* c = current + i;
+    __m256i low = zero, high = zero;
+    AddBytes32(c - 321, low, high);
+    AddBytes32(c - 320, low, high);
+    AddBytes32(c - 319, low, high);
+    AddBytes32(c - 1, low, high);
+    AddBytes32(c + 1, low, high);
+    AddBytes32(c + 319, low, high);
+    AddBytes32(c + 320, low, high);
+    AddBytes32(c + 321, low, high);
+    const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(previous + i));
+    low = KeepBelowDrop32(_mm256_sub_epi16(_mm256_srli_epi16(low, 2), _mm256_unpacklo_epi8(old, zero)));
+    high = KeepBelowDrop32(_mm256_sub_epi16(_mm256_srli_epi16(high, 2), _mm256_unpackhi_epi8(old, zero)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(previous + i), _mm256_packus_epi16(low, high));
+  }
+}
+
+// Sixteen pixels at a time with gathers. A gather reads 32 bits, so each pixel is read
+// as the aligned pair of pixels that holds it (64,000 is even: the pair never reaches
+// past the picture) and the right half is shifted down.
+OBUK_AVX2 void DisplaceBackgroundAvx2(const uint8_t* heights, const uint16_t* background, uint16_t* frame) {
+  const __m256i rowStep = _mm256_set1_epi16(Width);
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+  const int* pairs = reinterpret_cast<const int*>(background);
+  for (int32_t i = 0; i < WaterCells; i += 16) {
+    const __m256i e = LoadBytes16(heights + i);
+    const __m256i dx = DivideBy8Avx2(_mm256_sub_epi16(e, LoadBytes16(heights + i + 1)));
+    const __m256i dy = DivideBy8Avx2(_mm256_sub_epi16(e, LoadBytes16(heights + i + Width)));
+    __m256i low, high;
+    WrappedCells(_mm256_add_epi16(dx, _mm256_mullo_epi16(dy, rowStep)), i, low, high);
+    __m256i a = _mm256_i32gather_epi32(pairs, _mm256_srli_epi32(low, 1), 4);
+    __m256i b = _mm256_i32gather_epi32(pairs, _mm256_srli_epi32(high, 1), 4);
+    a = _mm256_and_si256(_mm256_srlv_epi32(a, _mm256_slli_epi32(_mm256_and_si256(low, one), 4)), low16);
+    b = _mm256_and_si256(_mm256_srlv_epi32(b, _mm256_slli_epi32(_mm256_and_si256(high, one), 4)), low16);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(frame + i), PackLanes(a, b));
+  }
+}
+
+}  // namespace
+
+bool UseAvx2 = DetectAvx2();
+#else
+bool UseAvx2 = false;
+#endif
+
 // (s - 4b) >> 2 equals (s >> 2) - b whenever s >= 4b, and s < 4b is exactly when
 // (s >> 2) < b; so the rule is "q - b if 0 <= q - b < 250, else 0" with q = s >> 2,
-// which fits signed 16-bit lanes.
+// which fits signed 16-bit lanes, sixteen cells at a time.
 void RippleStep(const uint8_t* current, uint8_t* previous) {
+#if defined(OBUK_HAVE_AVX2_PATHS)
+  if (UseAvx2) {
+    RippleStepAvx2(current, previous);
+    return;
+  }
+#endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
-  const __m128i minusOne = _mm_set1_epi16(-1);
-  const __m128i limit = _mm_set1_epi16(DropHeight);
   for (int32_t i = 0; i < WaterCells; i += 16) {
-    __m128i sumLow = zero, sumHigh = zero;
-    for (int32_t n : Neighbours) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(current + i + n));
-      sumLow = _mm_add_epi16(sumLow, _mm_unpacklo_epi8(bytes, zero));
-      sumHigh = _mm_add_epi16(sumHigh, _mm_unpackhi_epi8(bytes, zero));
-    }
+    const uint8_t* c = current + i;
+    __m128i low = zero, high = zero;
+    AddBytes(c - 321, low, high);
+    AddBytes(c - 320, low, high);
+    AddBytes(c - 319, low, high);
+    AddBytes(c - 1, low, high);
+    AddBytes(c + 1, low, high);
+    AddBytes(c + 319, low, high);
+    AddBytes(c + 320, low, high);
+    AddBytes(c + 321, low, high);
     const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(previous + i));
-    __m128i low = _mm_sub_epi16(_mm_srli_epi16(sumLow, 2), _mm_unpacklo_epi8(old, zero));
-    __m128i high = _mm_sub_epi16(_mm_srli_epi16(sumHigh, 2), _mm_unpackhi_epi8(old, zero));
-    low = _mm_and_si128(low, _mm_and_si128(_mm_cmpgt_epi16(low, minusOne), _mm_cmplt_epi16(low, limit)));
-    high = _mm_and_si128(high, _mm_and_si128(_mm_cmpgt_epi16(high, minusOne), _mm_cmplt_epi16(high, limit)));
+    low = KeepBelowDrop(_mm_sub_epi16(_mm_srli_epi16(low, 2), _mm_unpacklo_epi8(old, zero)));
+    high = KeepBelowDrop(_mm_sub_epi16(_mm_srli_epi16(high, 2), _mm_unpackhi_epi8(old, zero)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(previous + i), _mm_packus_epi16(low, high));
   }
 #else
@@ -88,24 +185,54 @@ void DisplaceBackgroundReference(const uint8_t* heights, const uint16_t* backgro
   for (int32_t i = 0; i < WaterCells; ++i) frame[i] = background[DisplacedOffset(heights, i)];
 }
 
-// A displacement is at most 31 columns and 31 rows, so only the first and last 32 rows
-// can reach past either end of the picture; the rows between need no wrap test.
+// The offsets of eight pixels are worked out side by side in 16-bit lanes; the
+// background is then read pixel by pixel. A displacement is at most 31 columns and 31
+// rows, so only the first and last 32 rows can reach past either end of the picture.
 void DisplaceBackground(const uint8_t* heights, const uint16_t* background, uint16_t* frame) {
+#if defined(OBUK_HAVE_AVX2_PATHS)
+  if (UseAvx2) {
+    DisplaceBackgroundAvx2(heights, background, frame);
+    return;
+  }
+#endif
+#if defined(__SSE2__)
   constexpr int32_t SafeFirst = 32 * Width;
   constexpr int32_t SafeEnd = (Height - 32) * Width;
-  for (int32_t i = 0; i < SafeFirst; ++i) frame[i] = background[DisplacedOffset(heights, i)];
-  for (int32_t i = SafeFirst; i < SafeEnd; ++i) {
-    const int32_t e = heights[i];
-    const int32_t dx = (e - heights[i + 1]) / 8;
-    const int32_t dy = (e - heights[i + Width]) / 8;
-    frame[i] = background[i + dx + Width * dy];
+  const __m128i rowStep = _mm_set1_epi16(Width);
+  alignas(16) int16_t offsets[8];
+  for (int32_t i = 0; i < WaterCells; i += 8) {
+    const __m128i e = LoadBytes8(heights + i);
+    const __m128i dx = DivideBy8(_mm_sub_epi16(e, LoadBytes8(heights + i + 1)));
+    const __m128i dy = DivideBy8(_mm_sub_epi16(e, LoadBytes8(heights + i + Width)));
+    const __m128i offset = _mm_add_epi16(dx, _mm_mullo_epi16(dy, rowStep));
+    if (i >= SafeFirst && i < SafeEnd) {
+      const uint16_t* b = background + i;
+      __m128i pixels = _mm_setzero_si128();
+      pixels = _mm_insert_epi16(pixels, b[static_cast<int16_t>(_mm_extract_epi16(offset, 0)) + 0], 0);
+      pixels = _mm_insert_epi16(pixels, b[static_cast<int16_t>(_mm_extract_epi16(offset, 1)) + 1], 1);
+      pixels = _mm_insert_epi16(pixels, b[static_cast<int16_t>(_mm_extract_epi16(offset, 2)) + 2], 2);
+      pixels = _mm_insert_epi16(pixels, b[static_cast<int16_t>(_mm_extract_epi16(offset, 3)) + 3], 3);
+      pixels = _mm_insert_epi16(pixels, b[static_cast<int16_t>(_mm_extract_epi16(offset, 4)) + 4], 4);
+      pixels = _mm_insert_epi16(pixels, b[static_cast<int16_t>(_mm_extract_epi16(offset, 5)) + 5], 5);
+      pixels = _mm_insert_epi16(pixels, b[static_cast<int16_t>(_mm_extract_epi16(offset, 6)) + 6], 6);
+      pixels = _mm_insert_epi16(pixels, b[static_cast<int16_t>(_mm_extract_epi16(offset, 7)) + 7], 7);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + i), pixels);
+    } else {
+      _mm_store_si128(reinterpret_cast<__m128i*>(offsets), offset);
+      for (int32_t n = 0; n < 8; ++n) {
+        int32_t o = i + n + offsets[n];
+        if (o < 0) o += WaterCells;
+        if (o >= WaterCells) o -= WaterCells;
+        frame[i + n] = background[o];
+      }
+    }
   }
-  for (int32_t i = SafeEnd; i < WaterCells; ++i) frame[i] = background[DisplacedOffset(heights, i)];
+#else
+  DisplaceBackgroundReference(heights, background, frame);
+#endif
 }
 
-uint32_t TitleTime(uint32_t elapsed) {
-  return TruncTo<uint32_t>(static_cast<double>(elapsed) * 0.07619047619047618);
-}
+uint32_t TitleTime(uint32_t elapsed) { return TruncTo<uint32_t>(static_cast<double>(elapsed) * 0.07619047619047618); }
 
 const char* TitleWord(uint32_t phase) {
   switch (phase) {
@@ -127,58 +254,62 @@ void DrawTitleWord(uint16_t* frame, const char* word, uint32_t letters) {
   DrawText(text, x, y);
 }
 
+void DropTitleRain(RippleTitleState& state) {
+  uint8_t* a = RippleHeightMaps.map[state.current];
+  if (Rand() % 3 == 0) {
+    state.centreX = Rand() % Width;
+    state.centreY = Rand() % Height;
+  }
+  const int32_t radius = Rand() % 4;
+  DropRing(a, state.centreX, state.centreY, radius);
+
+  // The travelling drop: R swings between -80 and 80, so the point stays within
+  // columns 80..240 and rows 20..180 and traces a rose through the centre.
+  const int32_t r = Trunc(80 * CosTable[state.pathAngle % 360]);
+  const int32_t px = Trunc(r * CosTable[state.pathStep % 360] + 160);
+  const int32_t py = Trunc(r * SinTable[state.pathStep % 360] + 100);
+  Stamp(a, px, py);
+  Stamp(a, px - 1, py);
+  Stamp(a, px + 1, py);
+  Stamp(a, px, py - 1);
+  Stamp(a, px, py + 1);
+}
+
+uint32_t DrawTitleFrame(RippleTitleState& state, uint32_t elapsed, uint16_t* frame) {
+  const uint32_t t = TitleTime(elapsed);
+  const uint32_t phase = t / 16;
+  const uint32_t letters = t % 16;
+  state.pathAngle += 4;
+  state.pathStep += 1;
+
+  if (phase < 10) {
+    uint8_t* b = RippleHeightMaps.map[1 - state.current];
+    RippleStep(RippleHeightMaps.map[state.current], b);
+    DisplaceBackground(b, RippleBackground, frame);
+  } else {
+    std::memcpy(frame, RippleBackground, WaterCells * sizeof(uint16_t));
+  }
+  if (const char* word = TitleWord(phase)) DrawTitleWord(frame, word, letters);
+  return phase;
+}
+
 void RunRippleTitle() {
   FrameService();
   const uint32_t startTick = TickCounter;
   LoadFont("save.bft");
 
-  int32_t centreX = 160, centreY = 100;
-  int32_t pathAngle = 0, pathStep = 0;
+  RippleTitleState state;
   uint32_t elapsed = 0;
   uint32_t phase = 0;
-  int32_t current = 0;  // which of the pair is map A this frame
   do {
-    uint8_t* a = RippleHeightMaps.map[current];
-    uint8_t* b = RippleHeightMaps.map[1 - current];
-
-    if (Rand() % 3 == 0) {
-      centreX = Rand() % Width;
-      centreY = Rand() % Height;
-    }
-    const int32_t radius = Rand() % 4;
-    DropRing(a, centreX, centreY, radius);
-
-    // The travelling drop: R swings between -80 and 80, so the point stays within
-    // columns 80..240 and rows 20..180 and traces a rose through the centre.
-    const int32_t r = Trunc(80 * CosTable[pathAngle % 360]);
-    const int32_t px = Trunc(r * CosTable[pathStep % 360] + 160);
-    const int32_t py = Trunc(r * SinTable[pathStep % 360] + 100);
-    Stamp(a, px, py);
-    Stamp(a, px - 1, py);
-    Stamp(a, px + 1, py);
-    Stamp(a, px, py - 1);
-    Stamp(a, px, py + 1);
-
+    DropTitleRain(state);
     auto* frame = static_cast<uint16_t*>(DisplayLock());
-    const uint32_t t = TitleTime(elapsed);
-    phase = t / 16;
-    const uint32_t letters = t % 16;
-    pathAngle += 4;
-    pathStep += 1;
-
-    if (phase < 10) {
-      RippleStep(a, b);
-      DisplaceBackground(b, RippleBackground, frame);
-    } else {
-      std::memcpy(frame, RippleBackground, WaterCells * sizeof(uint16_t));
-    }
-    if (const char* word = TitleWord(phase)) DrawTitleWord(frame, word, letters);
-
+    phase = DrawTitleFrame(state, elapsed, frame);
     DisplayUnlock();
     FrameService();
     DisplayUpdate();
     elapsed = TickCounter - startTick;
-    current = 1 - current;
+    state.current = 1 - state.current;
   } while (phase < 5);
 
   FreeRipple();

@@ -149,6 +149,11 @@ struct ScreenPoint {
   uint32_t depth = 0;
 };
 ScreenPoint ProjectPoint(float x, float y, float z);
+// trunc(value x (1 / z) x 256 + centre), the projection of one coordinate.
+int32_t ProjectCoordinate(float value, float z, int32_t centre);
+// The camera-space point of a world point, as an unrotated mesh's origin lands
+// there (z of 0 becomes 0.1).
+void CameraPoint(float x, float y, float z, float& cx, float& cy, float& cz);
 
 // ---------------------------------------------------------------------------
 // Drawing

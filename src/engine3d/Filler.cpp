@@ -46,12 +46,36 @@ CameraVertex NearIn[4], NearOut[5];
 ScreenVertex PolygonA[MaxPolygon], PolygonB[MaxPolygon];
 EdgeEntry EdgeTableA[EngineHeight], EdgeTableB[EngineHeight];
 
+// Signed division truncating toward zero by a span width or an edge height (1 to
+// 320), as a multiplication: |a| x ceil(2^40 / w) >> 40 is |a| / w exactly for every
+// |a| <= 2^31 and w < 512, and costs far less than a hardware division.
+struct DivisorTable {
+  uint64_t reciprocal[EngineWidth + 1];
+  constexpr DivisorTable() : reciprocal() {
+    for (uint64_t w = 1; w <= EngineWidth; ++w) reciprocal[w] = ((uint64_t{1} << 40) + w - 1) / w;
+  }
+};
+constexpr DivisorTable Divisors;
+
+int32_t Divide(int32_t a, int32_t w) {
+  const uint64_t magnitude = a < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(a)) : static_cast<uint64_t>(a);
+  __extension__ using Wide = unsigned __int128;
+  const uint32_t q = static_cast<uint32_t>((static_cast<Wide>(magnitude) * Divisors.reciprocal[w]) >> 40);
+  return Wrap(a < 0 ? 0u - q : q);
+}
+
+// trunc toward zero; the common in-range case without the general routine's cost.
+int32_t TruncFast(double value) {
+  if (value > -2147483648.0 && value < 2147483648.0) return static_cast<int32_t>(value);
+  return TruncTo<int32_t>(value);
+}
+
 float Parameter(float numerator, float denominator) {
   return numerator != 0.0f && denominator != 0.0f ? numerator / denominator : 0.0f;
 }
 
 int32_t Lerp(int32_t a, int32_t b, float t) {
-  return TruncTo<int32_t>(static_cast<double>(a) + static_cast<double>(t) * (static_cast<double>(b) - a));
+  return TruncFast(static_cast<double>(a) + static_cast<double>(t) * (static_cast<double>(b) - a));
 }
 
 ScreenVertex LerpVertex(const ScreenVertex& from, const ScreenVertex& to, float t) {
@@ -62,7 +86,7 @@ ScreenVertex LerpVertex(const ScreenVertex& from, const ScreenVertex& to, float 
 // The point P1 + t (P1 - P0) of the right and bottom passes.
 ScreenVertex ExtendVertex(const ScreenVertex& p0, const ScreenVertex& p1, float t) {
   auto extend = [t](int32_t a0, int32_t a1) {
-    return TruncTo<int32_t>(static_cast<double>(a1) + static_cast<double>(t) * (static_cast<double>(a1) - a0));
+    return TruncFast(static_cast<double>(a1) + static_cast<double>(t) * (static_cast<double>(a1) - a0));
   };
   return {extend(p0.column, p1.column), extend(p0.row, p1.row), extend(p0.depth, p1.depth), extend(p0.u, p1.u),
           extend(p0.v, p1.v)};
@@ -144,10 +168,10 @@ void WalkEdge(const ScreenVertex& p0, const ScreenVertex& p1) {
     return;  // horizontal edges write nothing
   }
   int32_t c = Fixed(p0.column), d = p0.depth, u = Fixed(p0.u), v = Fixed(p0.v);
-  const int32_t dc = Fixed(Sub(p1.column, p0.column)) / dy;
-  const int32_t dd = Sub(p1.depth, p0.depth) / dy;
-  const int32_t du = Fixed(Sub(p1.u, p0.u)) / dy;
-  const int32_t dv = Fixed(Sub(p1.v, p0.v)) / dy;
+  const int32_t dc = Divide(Fixed(Sub(p1.column, p0.column)), dy);
+  const int32_t dd = Divide(Sub(p1.depth, p0.depth), dy);
+  const int32_t du = Divide(Fixed(Sub(p1.u, p0.u)), dy);
+  const int32_t dv = Divide(Fixed(Sub(p1.v, p0.v)), dy);
   for (int32_t k = 0, row = p0.row; k <= dy; ++k, row += step) {
     table[row] = {c >> 16, d, u, v};
     c = Add(c, dc);
@@ -163,17 +187,20 @@ void FillRow(int32_t y, const uint16_t* texture, uint16_t* colour, uint32_t* dep
   left.column = std::clamp(left.column, 0, LastColumn);
   right.column = std::clamp(right.column, 0, LastColumn);
   const int32_t w = right.column - left.column + 1;
-  const int32_t dd = Sub(right.depth, left.depth) / w;
-  const int32_t du = Sub(right.u, left.u) / w;
-  const int32_t dv = Sub(right.v, left.v) / w;
+  const int32_t dd = Divide(Sub(right.depth, left.depth), w);
+  const int32_t du = Divide(Sub(right.u, left.u), w);
+  const int32_t dv = Divide(Sub(right.v, left.v), w);
   uint32_t d = static_cast<uint32_t>(left.depth);
   uint32_t u = static_cast<uint32_t>(left.u), v = static_cast<uint32_t>(left.v);
   const int32_t base = y * EngineWidth;
   for (int32_t x = left.column; x <= right.column; ++x) {
-    if (depth[base + x] >= d) {
-      depth[base + x] = d;
-      colour[base + x] = texture[((v >> 16) * TextureSide + (u >> 16)) & 0xFFFFu];
-    }
+    // Written without a branch: the depth test passes and fails in runs too short
+    // to predict along the edges of what lies in front.
+    const uint32_t old = depth[base + x];
+    const bool nearer = old >= d;
+    const uint16_t texel = texture[((v >> 16) * TextureSide + (u >> 16)) & 0xFFFFu];
+    depth[base + x] = nearer ? d : old;
+    colour[base + x] = nearer ? texel : colour[base + x];
     d += static_cast<uint32_t>(dd);
     u += static_cast<uint32_t>(du);
     v += static_cast<uint32_t>(dv);
@@ -222,7 +249,7 @@ void DrawFace(const Face3D& face) {
   for (int32_t i = 0; i < n; ++i) {
     const CameraVertex& p = NearOut[i];
     const ScreenPoint s = ProjectPoint(p.x, p.y, p.z);
-    PolygonA[i] = {s.column, s.row, static_cast<int32_t>(s.depth), TruncTo<int32_t>(p.u), TruncTo<int32_t>(p.v)};
+    PolygonA[i] = {s.column, s.row, static_cast<int32_t>(s.depth), TruncFast(p.u), TruncFast(p.v)};
   }
   PolygonA[n] = PolygonA[0];
 

@@ -55,18 +55,10 @@ void PresentColourBuffer() {
 }
 
 void DrawGlowSprite(float x, float y, float z, float size) {
-  Matrix m;
-  ModelToCamera(0, 0, 0, x, y, z, m);
-  Vertex3D centre;
-  TransformVertex(m, centre);
-  const float px = centre.cameraX, py = centre.cameraY, pz = centre.cameraZ;
-
-  const long double inverse = 1.0L / static_cast<long double>(pz);
-  auto screen = [inverse](float value, int32_t offset) {
-    return TruncTo<int64_t>(static_cast<long double>(value) * inverse * 256.0L + offset);
-  };
-  const int64_t left = screen(px - size, 160), right = screen(px + size, 160);
-  const int64_t top = screen(py - size, 100), bottom = screen(py + size, 100);
+  float px, py, pz;
+  CameraPoint(x, y, z, px, py, pz);
+  const int64_t left = ProjectCoordinate(px - size, pz, 160), right = ProjectCoordinate(px + size, pz, 160);
+  const int64_t top = ProjectCoordinate(py - size, pz, 100), bottom = ProjectCoordinate(py + size, pz, 100);
 
   // Nearer than depth 6 (or behind the camera) nothing is drawn; nor beyond 32767,
   // whose depth would not fit 32 bits and lies behind every depth the scenes clear to.
@@ -87,7 +79,7 @@ void DrawGlowSprite(float x, float y, float z, float size) {
   const int64_t lastRow = std::min<int64_t>(bottom, EngineHeight);
   int64_t column = left;
   float u = 0;
-  if (column < -65536) {
+  if (column < -4096) {
     u = static_cast<float>(-column) * du;
     column = 0;
   }
@@ -96,7 +88,7 @@ void DrawGlowSprite(float x, float y, float z, float size) {
     const int32_t texelU = static_cast<int32_t>(std::min(u, 63.0f));  // u >= 0
     int64_t row = top;
     float v = 0;
-    if (row < -65536) {
+    if (row < -4096) {
       v = static_cast<float>(-row) * dv;
       row = 0;
     }

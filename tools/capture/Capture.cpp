@@ -14,7 +14,9 @@
 
 #include "PngFile.h"
 #include "base/ShowEvents.h"
+#include "platform/common/PixelFormats.h"
 #include "platform/virtual/VirtualPlatform.h"
+#include "show/OutputModeMenu.h"
 #include "show/Show.h"
 
 namespace {
@@ -24,6 +26,7 @@ struct CaptureOptions {
   std::vector<ScriptKey> keys;
   std::vector<ScriptKey> menuKeys;
   bool menuKeysGiven = false;
+  std::string modeName;  // --mode: the menu entry to pick
   double maxSeconds = 0;
   bool trace = false;
   std::string pngDir;
@@ -56,6 +59,31 @@ bool SetKeys(const std::string& v, std::string& error) { return ParseKeyScript(v
 bool SetMenuKeys(const std::string& v, std::string& error) {
   Options.menuKeysGiven = true;
   return ParseKeyScript(v, Options.menuKeys, error);
+}
+
+bool SetMode(const std::string& v, std::string&) {
+  Options.modeName = v;
+  return true;
+}
+
+// The keys a user presses in the menu to pick the entry of a kit format name: Up or
+// Down from the first selection to the entry, then Enter. They wait in the keyboard
+// buffer until the menu first waits for a key.
+bool MenuKeysForMode(const std::string& name, std::vector<ScriptKey>& keys, std::string& error) {
+  const PixelMode* mode = FindPixelModeByName(name.c_str());
+  int32_t entry = -1;
+  for (int32_t n = 0; n < MenuEntryCount && mode; ++n)
+    if (MenuEntries[n].modeId == mode->id) entry = n;
+  if (entry < 0) {
+    error = "the menu offers no mode '" + name + "'; it offers";
+    for (const MenuEntry& e : MenuEntries) error += std::string(" ") + FindPixelMode(e.modeId)->name;
+    return false;
+  }
+  keys.clear();
+  const char* arrow = entry < MenuFirstSelection ? "Up" : "Down";
+  for (int32_t n = 0; n < std::abs(entry - MenuFirstSelection); ++n) keys.push_back(ScriptKey{0, KeyCodes(arrow)});
+  keys.push_back(ScriptKey{0, KeyCodes("Enter")});
+  return true;
 }
 
 bool SetMaxSeconds(const std::string& v, std::string& error) {
@@ -138,6 +166,7 @@ const Option OptionTable[] = {
     {"--data", "DIR", SetData, "folder with obuk.dat and the modules (default: the current folder)"},
     {"--keys", "SCRIPT", SetKeys, "keys for the show, e.g. \"12.5:Escape,13:y\" (seconds:key, ...)"},
     {"--menu-keys", "SCRIPT", SetMenuKeys, "keys for the output-mode menu (default: Enter when it waits)"},
+    {"--mode", "NAME", SetMode, "pick the menu entry of a format name (RGB565, GREY8, FAKEMODE2B, ...)"},
     {"--max-seconds", "S", SetMaxSeconds, "stop with status 3 past S seconds of virtual time"},
     {"--trace", nullptr, SetTrace, "print part starts and ends, music and sync values on stderr"},
     {"--png", "DIR", SetPng, "write PNG pictures of the display into DIR (with --at or --every)"},
@@ -193,6 +222,18 @@ bool ParseOptions(int argc, char** argv) {
       std::fprintf(stderr, "obuk-capture: %s\n", error.c_str());
       return false;
     }
+  }
+  if (!Options.modeName.empty()) {
+    std::string error;
+    if (Options.menuKeysGiven) {
+      std::fprintf(stderr, "obuk-capture: --mode and --menu-keys both answer the menu: give one of them\n");
+      return false;
+    }
+    if (!MenuKeysForMode(Options.modeName, Options.menuKeys, error)) {
+      std::fprintf(stderr, "obuk-capture: %s\n", error.c_str());
+      return false;
+    }
+    Options.menuKeysGiven = true;
   }
   const bool times = !Options.atMs.empty() || Options.everyMs > 0;
   if (!Options.pngDir.empty() && !times) {
@@ -293,8 +334,8 @@ void OnExit(int status) {
   if (!Options.pngDir.empty()) FlushCaptures(VirtualTicks(), true);
   if (status == VirtualTimeLimitStatus)
     std::fprintf(stderr, "obuk-capture: stopped past the bound of %.3f virtual seconds\n", Options.maxSeconds);
-  std::fprintf(stderr, "obuk-capture: status %d after %.3f virtual seconds, %llu pictures shown", status,
-               VirtualSeconds(), static_cast<unsigned long long>(Pictures.frames));
+  std::fprintf(stderr, "obuk-capture: status %d after %.3f virtual seconds, display %d, %llu pictures shown", status,
+               VirtualSeconds(), static_cast<int>(VirtualOpenedMode()), static_cast<unsigned long long>(Pictures.frames));
   if (!Options.pngDir.empty()) std::fprintf(stderr, ", %d PNG files written", Pictures.written);
   std::fprintf(stderr, "\n");
 }

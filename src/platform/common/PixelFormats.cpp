@@ -1,5 +1,7 @@
 #include "platform/common/PixelFormats.h"
 
+#include <cctype>
+
 #include "platform/Display.h"
 
 namespace {
@@ -73,6 +75,19 @@ const PixelMode* FindPixelMode(int32_t id) {
   return nullptr;
 }
 
+const PixelMode* FindPixelModeByName(const char* name) {
+  for (const PixelMode& mode : Modes) {
+    const char* a = mode.name;
+    const char* b = name;
+    while (*a && *b && std::toupper(static_cast<unsigned char>(*a)) == std::toupper(static_cast<unsigned char>(*b))) {
+      ++a;
+      ++b;
+    }
+    if (*a == 0 && *b == 0) return &mode;
+  }
+  return nullptr;
+}
+
 bool PixelModeWorks(const PixelMode& mode) { return mode.encode != nullptr && mode.decode != nullptr; }
 
 uint32_t SurfaceColour(const void* surface, int32_t surfaceFormat, int32_t index) {
@@ -91,30 +106,91 @@ uint32_t DecodeDirectColour(const PixelMode& mode, uint32_t pixel) {
   return field(mode.red) << 16 | field(mode.green) << 8 | field(mode.blue);
 }
 
+namespace {
+
+// Widening tables for the channels of one direct format, made once per conversion.
+struct ChannelTables {
+  uint32_t red[256], green[256], blue[256];
+  uint32_t redMask, greenMask, blueMask;
+  ChannelTables(const PixelMode& mode) {
+    redMask = (1u << mode.red.bits) - 1;
+    greenMask = (1u << mode.green.bits) - 1;
+    blueMask = (1u << mode.blue.bits) - 1;
+    for (uint32_t v = 0; v < 256; ++v) {
+      red[v] = Widen(v & redMask, mode.red.bits) << 16;
+      green[v] = Widen(v & greenMask, mode.green.bits) << 8;
+      blue[v] = Widen(v & blueMask, mode.blue.bits);
+    }
+  }
+};
+
+// RGB565's 5- and 6-bit channels widened to 8 bits.
+struct Rgb565Tables {
+  uint32_t five[32], six[64];
+  Rgb565Tables() {
+    for (uint32_t v = 0; v < 32; ++v) five[v] = Widen(v, 5);
+    for (uint32_t v = 0; v < 64; ++v) six[v] = Widen(v, 6);
+  }
+};
+const Rgb565Tables Rgb565Wide;
+const uint32_t* const Wide5 = Rgb565Wide.five;
+const uint32_t* const Wide6 = Rgb565Wide.six;
+
+template <int32_t Bytes>
+void EncodeLoop(const PixelMode& mode, const void* surface, int32_t surfaceFormat, uint8_t* dst) {
+  // A 16-bit surface has no alpha: the output's alpha bits are set (opaque).
+  const uint32_t opaque = Pack(mode.alpha, 0xFF);
+  const int32_t rs = 8 - mode.red.bits, gs = 8 - mode.green.bits, bs = 8 - mode.blue.bits, as = 8 - mode.alpha.bits;
+  const int32_t rd = mode.red.shift, gd = mode.green.shift, bd = mode.blue.shift, ad = mode.alpha.shift;
+  if (surfaceFormat == ModeArgb8888) {
+    const auto* src = static_cast<const uint32_t*>(surface);
+    for (int32_t i = 0; i < SurfacePixels; ++i, dst += Bytes) {
+      const uint32_t p = src[i];
+      uint32_t v = (((p >> 16) & 0xFF) >> rs) << rd | (((p >> 8) & 0xFF) >> gs) << gd | ((p & 0xFF) >> bs) << bd;
+      if (mode.alpha.bits) v |= ((p >> 24) >> as) << ad;
+      WritePixel(dst, Bytes, v);
+    }
+  } else {
+    const auto* src = static_cast<const uint16_t*>(surface);
+    for (int32_t i = 0; i < SurfacePixels; ++i, dst += Bytes) {
+      const uint32_t p = src[i];
+      const uint32_t r = Wide5[p >> 11], g = Wide6[(p >> 5) & 0x3F], b = Wide5[p & 0x1F];
+      WritePixel(dst, Bytes, (r >> rs) << rd | (g >> gs) << gd | (b >> bs) << bd | opaque);
+    }
+  }
+}
+
+template <int32_t Bytes>
+void DecodeLoop(const PixelMode& mode, const OutputImage& image, uint32_t* screen) {
+  const ChannelTables t(mode);
+  const int32_t count = image.width * image.height;
+  const uint8_t* src = image.pixels;
+  const int32_t rd = mode.red.shift, gd = mode.green.shift, bd = mode.blue.shift;
+  for (int32_t i = 0; i < count; ++i, src += Bytes) {
+    const uint32_t p = ReadPixel(src, Bytes);
+    screen[i] = t.red[(p >> rd) & t.redMask] | t.green[(p >> gd) & t.greenMask] | t.blue[(p >> bd) & t.blueMask];
+  }
+}
+
+}  // namespace
+
 void EncodeDirect(const PixelMode& mode, const void* surface, int32_t surfaceFormat, OutputImage& out) {
   out.width = mode.width;
   out.height = mode.height;
   out.bytesPerPixel = mode.bytesPerPixel;
-  const int32_t bytes = mode.bytesPerPixel;
-  uint8_t* dst = out.pixels;
-  if (surfaceFormat == ModeArgb8888) {
-    const auto* src = static_cast<const uint32_t*>(surface);
-    for (int32_t i = 0; i < SurfacePixels; ++i, dst += bytes) {
-      const uint32_t p = src[i];
-      WritePixel(dst, bytes, EncodeDirectColour(mode, p & 0xFFFFFF, static_cast<uint8_t>(p >> 24)));
-    }
-  } else {
-    // A 16-bit surface has no alpha: the alpha bits of the output are set (opaque).
-    for (int32_t i = 0; i < SurfacePixels; ++i, dst += bytes)
-      WritePixel(dst, bytes, EncodeDirectColour(mode, SurfaceColour(surface, surfaceFormat, i), 0xFF));
+  switch (mode.bytesPerPixel) {
+    case 2: EncodeLoop<2>(mode, surface, surfaceFormat, out.pixels); break;
+    case 3: EncodeLoop<3>(mode, surface, surfaceFormat, out.pixels); break;
+    default: EncodeLoop<4>(mode, surface, surfaceFormat, out.pixels); break;
   }
 }
 
 void DecodeDirect(const PixelMode& mode, const OutputImage& image, uint32_t* screen) {
-  const int32_t count = image.width * image.height;
-  const uint8_t* src = image.pixels;
-  for (int32_t i = 0; i < count; ++i, src += image.bytesPerPixel)
-    screen[i] = DecodeDirectColour(mode, ReadPixel(src, image.bytesPerPixel));
+  switch (image.bytesPerPixel) {
+    case 2: DecodeLoop<2>(mode, image, screen); break;
+    case 3: DecodeLoop<3>(mode, image, screen); break;
+    default: DecodeLoop<4>(mode, image, screen); break;
+  }
 }
 
 // ---- 8-bit outputs ----------------------------------------------------------------

@@ -52,6 +52,9 @@ struct PixelMode {
 // The mode of an id, or nullptr for an id the kit does not know.
 const PixelMode* FindPixelMode(int32_t id);
 
+// The mode of a kit name ("RGB565", "GREY8", "FAKEMODE2B"; any case), or nullptr.
+const PixelMode* FindPixelModeByName(const char* name);
+
 // True when the mode can be opened as an output (it has its conversions).
 bool PixelModeWorks(const PixelMode& mode);
 

@@ -41,8 +41,9 @@ struct WindowState {
   bool vsync = false;
   bool pace = true;
   Clock::time_point lastFrame;
-  Clock::time_point measureStart;
-  int32_t measured = 0;
+  Clock::duration refreshPeriod = std::chrono::microseconds(16667);
+  int32_t measured = 0;  // intervals between presents looked at so far in this window
+  int32_t tooFast = 0;   // of them, shorter than a refresh could be
   int32_t maxTexture = 8192;
 };
 
@@ -136,16 +137,20 @@ void Redraw() {
 }
 
 // Holds the show's frames to 70 a second where presentation does not wait for vsync.
-// Where the renderer claims vsync, the first frames show whether it really waits.
+// Where the renderer claims vsync, the intervals between presents tell whether it
+// really waits: presents that wait for the retrace are never much closer together than
+// the display's refresh period. Pauses (loading) are not counted.
 void Pace() {
   const Clock::time_point now = Clock::now();
-  if (Window.vsync && !Window.pace) {
-    if (Window.measured == 0) Window.measureStart = now;
-    if (++Window.measured == 61) {
-      if (now - Window.measureStart < std::chrono::milliseconds(4 * 60)) Window.pace = true;
-      Window.vsync = !Window.pace;
-    }
+  if (!Window.pace) {
+    const Clock::duration interval = now - Window.lastFrame;
     Window.lastFrame = now;
+    if (interval > std::chrono::milliseconds(100)) return;
+    if (interval < Window.refreshPeriod * 7 / 10) ++Window.tooFast;
+    if (++Window.measured == 60) {
+      Window.pace = Window.tooFast > 30;
+      Window.measured = Window.tooFast = 0;
+    }
     return;
   }
   const Clock::time_point due = Window.lastFrame + FramePeriod;
@@ -281,6 +286,18 @@ bool DesktopEnsureWindow() {
     Window.failed = true;
     return false;
   }
+  // With no display to show on, SDL falls back to its offscreen driver: a window
+  // nobody sees and no keyboard, so the menu would wait for ever. Only when asked for
+  // by name (SDL_VIDEODRIVER) is such a driver used.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+      !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+    std::fprintf(stderr, "obuk: no window: no display to show it on\n");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    Window.failed = true;
+    return false;
+  }
   Window.window = SDL_CreateWindow("OBUK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, StartWidth, StartHeight,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (Window.window) {
@@ -301,13 +318,17 @@ bool DesktopEnsureWindow() {
   SDL_GetRendererInfo(Window.renderer, &info);
   Window.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   Window.pace = !Window.vsync;
-  Window.measured = 0;
+  Window.measured = Window.tooFast = 0;
+  SDL_DisplayMode display{};
+  if (SDL_GetWindowDisplayMode(Window.window, &display) == 0 && display.refresh_rate > 0)
+    Window.refreshPeriod = std::chrono::microseconds(1000000 / display.refresh_rate);
   Window.targets = SDL_RenderTargetSupported(Window.renderer) == SDL_TRUE;
   if (info.max_texture_width > 0 && info.max_texture_height > 0)
     Window.maxTexture = std::min(info.max_texture_width, info.max_texture_height);
   Window.lastFrame = Clock::now();
   Window.videoOpen = true;
   SDL_StartTextInput();
+  SDL_ShowCursor(SDL_DISABLE);  // no mouse pointer over the picture, as on the machine it was made for
   Redraw();
   return true;
 }

@@ -41,6 +41,7 @@ struct VirtualMachine {
   std::deque<int32_t> buffer;
   DisplayRefusal refusal = DisplayRefusal::None;
   int32_t openCount = 0;
+  int32_t openedMode = 0;
   bool textShowing = false;
   bool blinkOn = true;
   uint8_t cells[TextScreenBytes] = {};
@@ -188,6 +189,7 @@ void VirtualSetTimeLimit(double seconds) {
   Machine.limitTicks = seconds > 0 ? static_cast<uint64_t>(std::floor(seconds * VirtualTickRate + 1e-6)) : 0;
   if (seconds > 0 && Machine.limitTicks == 0) Machine.limitTicks = 1;
 }
+int32_t VirtualOpenedMode() { return Machine.openedMode; }
 uint64_t VirtualTicks() { return Machine.ticks; }
 double VirtualSeconds() { return static_cast<double>(Machine.ticks) / VirtualTickRate; }
 void VirtualSetFrameListener(FrameListener listener) { Machine.frameListener = listener; }
@@ -210,7 +212,10 @@ bool DisplayOpen(int32_t modeId) {
                        (Machine.refusal == DisplayRefusal::FirstOpen && Machine.openCount == 1);
   const PixelMode* mode = refused ? nullptr : DisplayKitMode(modeId);
   DisplayKitSetOutput(mode);
-  if (mode) Machine.textShowing = false;
+  if (mode) {
+    Machine.textShowing = false;
+    Machine.openedMode = mode->id;
+  }
   return mode != nullptr;
 }
 

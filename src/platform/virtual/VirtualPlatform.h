@@ -48,6 +48,9 @@ void VirtualSetDisplayRefusal(DisplayRefusal refusal);
 // Zero or less: no bound.
 void VirtualSetTimeLimit(double seconds);
 
+// The mode of the last DisplayOpen that succeeded (0 when none did).
+int32_t VirtualOpenedMode();
+
 // Virtual time since the program started.
 uint64_t VirtualTicks();
 double VirtualSeconds();

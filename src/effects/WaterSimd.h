@@ -1,0 +1,67 @@
+#pragma once
+// Vector helpers shared by the water parts and the choice of instruction set.
+#include <cstdint>
+
+// True when the processor has AVX2: the water parts then take their 256-bit paths,
+// otherwise the SSE2 ones (every x86-64 processor has SSE2). Tests switch it off to
+// check the other path.
+extern bool UseAvx2;
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+// Eight bytes widened to eight 16-bit lanes.
+inline __m128i LoadBytes8(const uint8_t* bytes) {
+  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)), _mm_setzero_si128());
+}
+
+// Signed division by 8 truncating toward zero, as C's division does: negative lanes
+// are biased by 7 before the arithmetic shift.
+inline __m128i DivideBy8(__m128i v) {
+  return _mm_srai_epi16(_mm_add_epi16(v, _mm_and_si128(_mm_srai_epi16(v, 15), _mm_set1_epi16(7))), 3);
+}
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
+#define OBUK_HAVE_AVX2_PATHS 1
+#include <immintrin.h>
+#define OBUK_AVX2 __attribute__((target("avx2")))
+
+OBUK_AVX2 inline __m256i LoadBytes16(const uint8_t* bytes) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+}
+
+OBUK_AVX2 inline __m256i DivideBy8Avx2(__m256i v) {
+  return _mm256_srai_epi16(_mm256_add_epi16(v, _mm256_and_si256(_mm256_srai_epi16(v, 15), _mm256_set1_epi16(7))), 3);
+}
+
+// Offsets (16 lanes of 16 bits) added to the cells start .. start + 15, as two
+// registers of eight 32-bit cell numbers wrapped into 0 .. 63,999.
+OBUK_AVX2 inline void WrappedCells(__m256i offsets, int32_t start, __m256i& low, __m256i& high) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i cells = _mm256_set1_epi32(64000);
+  const __m256i last = _mm256_set1_epi32(63999);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i first = _mm256_add_epi32(_mm256_set1_epi32(start), lanes);
+  __m256i a = _mm256_add_epi32(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(offsets)), first);
+  __m256i b = _mm256_add_epi32(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(offsets, 1)),
+                               _mm256_add_epi32(first, _mm256_set1_epi32(8)));
+  a = _mm256_add_epi32(a, _mm256_and_si256(_mm256_cmpgt_epi32(zero, a), cells));
+  b = _mm256_add_epi32(b, _mm256_and_si256(_mm256_cmpgt_epi32(zero, b), cells));
+  low = _mm256_sub_epi32(a, _mm256_and_si256(_mm256_cmpgt_epi32(a, last), cells));
+  high = _mm256_sub_epi32(b, _mm256_and_si256(_mm256_cmpgt_epi32(b, last), cells));
+}
+
+// Two registers of eight 32-bit lanes (each within 16 bits unsigned) packed into one
+// register of sixteen 16-bit lanes in order.
+OBUK_AVX2 inline __m256i PackLanes(__m256i low, __m256i high) {
+  return _mm256_permute4x64_epi64(_mm256_packus_epi32(low, high), 0xD8);
+}
+#endif
+
+#if defined(OBUK_HAVE_AVX2_PATHS)
+// The same for signed lanes (within 16 bits signed).
+OBUK_AVX2 inline __m256i PackSignedLanes(__m256i low, __m256i high) {
+  return _mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0xD8);
+}
+#endif

@@ -1,0 +1,111 @@
+// The show's own models and paths, seen through the engine's own transformation:
+// every bound object stays on screen in more than 90 % of its scene's frames, glob
+// encloses every camera, and its depth stays below the cleared depth.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "assets/Archive.h"
+#include "assets/Tables.h"
+#include "content/Content.h"
+#include "engine3d/Engine3D.h"
+#include "engine3d/Scenes.h"
+#include "support/TestSupport.h"
+#include "writers/ArchiveWriter.h"
+
+namespace {
+
+class ShowPathsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::vector<ArchiveFile> files;
+    AddModels(files);
+    AddPaths(files);
+    const std::string path = MakeTempDir("engine3d_paths") + "/obuk.dat";
+    ASSERT_TRUE(WriteFileBytes(path, GzipBytes(BuildArchiveContent(files))));
+    ASSERT_TRUE(CheckArchive(path.c_str()));
+    BuildSinCosTables();
+    Load3DAssets();
+  }
+};
+
+// Where an object's origin lands on the screen for the camera of track 0 at frame f.
+bool OnScreen(const Movement& movement, int32_t track, int32_t f) {
+  const MovementFrame camera = MovementAt(movement, 0, f);
+  SetCameraAngles(-camera.ax, -camera.ay, camera.az);
+  SetCameraPosition(camera.x, camera.y, camera.z);
+  const MovementFrame p = MovementAt(movement, track, f);
+  Matrix m;
+  ModelToCamera(0, 0, 0, p.x, p.y, p.z, m);
+  Vertex3D origin;
+  TransformVertex(m, origin);
+  if (origin.cameraZ < NearPlane) return false;
+  const ScreenPoint s = ProjectPoint(origin.cameraX, origin.cameraY, origin.cameraZ);
+  return s.column >= 0 && s.column < 320 && s.row >= 0 && s.row < 200;
+}
+
+TEST_F(ShowPathsTest, MovementsHaveTheirFramesAndTracks) {
+  const struct {
+    const Movement* movement;
+    int32_t frames, tracks;
+  } cases[] = {{&CanMovement, 799, 4}, {&TupoMovement, 199, 4}, {&SkjutMovement, 799, 5}, {&Obuk1Movement, 399, 5}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.movement->frameCount, c.frames);
+    EXPECT_EQ(c.movement->trackCount, c.tracks);
+  }
+  EXPECT_GE(Ship1Object.subObjectCount, 2);
+  EXPECT_GE(Ship1Object.faceCount + Ship1Object.subObjects[0].faceCount, 100u);
+  for (const Object3D* o : {&Ship1Object, &LowcObject, &ObukObject, &CanObject, &SkottObject, &GlobObject}) {
+    EXPECT_GT(o->faceCount, 0u);
+  }
+}
+
+TEST_F(ShowPathsTest, BoundObjectsStayInView) {
+  for (int32_t s = 0; s < MovementSceneCount; ++s) {
+    const SceneSpec& scene = MovementScenes[s];
+    for (int32_t b = 0; b < scene.bindingCount; ++b) {
+      int32_t seen = 0;
+      for (int32_t f = 0; f < scene.endIndex; ++f) {
+        const bool on = OnScreen(*scene.movement, scene.bindings[b].track, f);
+        seen += on;
+        if (!on && std::getenv("OBUK_PATHS_VERBOSE")) std::printf("  off: scene %d track %d frame %d\n", s + 1, scene.bindings[b].track, f);
+      }
+      const double share = static_cast<double>(seen) / scene.endIndex;
+      std::printf("scene %d track %d: on screen in %.1f %% of %d frames\n", s + 1, scene.bindings[b].track,
+                  100 * share, scene.endIndex);
+      EXPECT_GT(share, 0.9) << "scene " << s + 1 << " track " << scene.bindings[b].track;
+    }
+  }
+}
+
+TEST_F(ShowPathsTest, GlobEnclosesEveryCameraAndObject) {
+  float radius = 1e30f;
+  for (const Vertex3D& v : GlobObject.vertices) {
+    radius = std::fmin(radius, std::sqrt(v.modelX * v.modelX + v.modelY * v.modelY + v.modelZ * v.modelZ));
+  }
+  for (int32_t s = 0; s < MovementSceneCount; ++s) {
+    const Movement& m = *MovementScenes[s].movement;
+    for (int32_t f = 0; f < m.frameCount; ++f) {
+      for (int32_t t = 0; t < m.trackCount; ++t) {
+        const MovementFrame p = MovementAt(m, t, f);
+        const float d = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+        ASSERT_LT(d, radius * 0.2f) << "scene " << s + 1 << " track " << t << " frame " << f;
+      }
+      // The camera never sits inside an object: at least 8 units from each bound one.
+      const MovementFrame c = MovementAt(m, 0, f);
+      for (int32_t b = 0; b < MovementScenes[s].bindingCount; ++b) {
+        const MovementFrame p = MovementAt(m, MovementScenes[s].bindings[b].track, f);
+        const float d = std::hypot(p.x - c.x, p.y - c.y, p.z - c.z);
+        EXPECT_GT(d, 8.0f) << "scene " << s + 1 << " frame " << f;
+      }
+    }
+  }
+  // Farthest glob point from any camera: well below depth 32000.
+  EXPECT_LT(radius * 1.25f, 32000.0f);
+}
+
+}  // namespace
