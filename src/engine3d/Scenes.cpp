@@ -57,8 +57,11 @@ void PresentColourBuffer() {
 void DrawGlowSprite(float x, float y, float z, float size) {
   float px, py, pz;
   CameraPoint(x, y, z, px, py, pz);
-  const int64_t left = ProjectCoordinate(px - size, pz, 160), right = ProjectCoordinate(px + size, pz, 160);
-  const int64_t top = ProjectCoordinate(py - size, pz, 100), bottom = ProjectCoordinate(py + size, pz, 100);
+  const double inverse = 1.0 / static_cast<double>(pz);
+  const int64_t left = ProjectCoordinate(px - size, pz, inverse, 160);
+  const int64_t right = ProjectCoordinate(px + size, pz, inverse, 160);
+  const int64_t top = ProjectCoordinate(py - size, pz, inverse, 100);
+  const int64_t bottom = ProjectCoordinate(py + size, pz, inverse, 100);
 
   // Nearer than depth 6 (or behind the camera) nothing is drawn; nor beyond 32767,
   // whose depth would not fit 32 bits and lies behind every depth the scenes clear to.

@@ -356,7 +356,7 @@ std::vector<ObjectMesh> Glob() {
   ObjectMesh m;
   Solid sky;
   constexpr double Radius = 3000.0;
-  constexpr int32_t Segments = 24, Rings = 12;
+  constexpr int32_t Segments = 20, Rings = 10;
   auto point = [](int32_t ring, int32_t segment) {
     const double polar = Pi * ring / Rings, azimuth = 2 * Pi * segment / Segments;
     return Vec{Radius * std::sin(polar) * std::cos(azimuth), -Radius * std::cos(polar),
