@@ -2,6 +2,8 @@
 // start-up tunnel table.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -103,4 +105,43 @@ void BM_DrawBall(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DrawBall)->Arg(90)->Arg(130)->Arg(250)->Arg(1290)->Unit(benchmark::kMicrosecond);
+}  // namespace
+
+namespace {
+void BM_BlendOverlay(benchmark::State& state) {
+  SetUpPart();
+  for (auto _ : state) {
+    BlendOverlay(GosFrame3, Frame.data());
+    benchmark::DoNotOptimize(Frame[32160]);
+  }
+}
+BENCHMARK(BM_BlendOverlay)->Unit(benchmark::kMicrosecond);
+}  // namespace
+
+namespace {
+// The whole part, frame by frame at one tick a frame, on the sync timeline of the
+// builder's "greet.xm": 64 after 8 s, 81, 82 and 83 four seconds apart, 8 at 26 s.
+// Reports the median, 90th percentile and slowest frame.
+void BM_BallPartFrames(benchmark::State& state) {
+  SetUpPart();
+  std::vector<double> times;
+  for (auto _ : state) {
+    times.clear();
+    std::fill(Frame.begin(), Frame.end(), uint16_t{0});
+    BeginSphereTunnel(Frame.data(), 0);
+    for (uint32_t t = 1; t <= 26 * 70; ++t) {
+      const int32_t sync = t < 560 ? -1 : t < 840 ? 64 : t < 1120 ? 81 : t < 1400 ? 82 : t < 1680 ? 83 : 0;
+      const auto start = std::chrono::steady_clock::now();
+      DrawSphereTunnelFrame(t, sync);
+      const auto end = std::chrono::steady_clock::now();
+      times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    }
+    benchmark::DoNotOptimize(Frame[32160]);
+  }
+  std::sort(times.begin(), times.end());
+  state.counters["median_us"] = times[times.size() / 2];
+  state.counters["p90_us"] = times[times.size() * 9 / 10];
+  state.counters["max_us"] = times.back();
+}
+BENCHMARK(BM_BallPartFrames)->Iterations(3)->Unit(benchmark::kMillisecond);
 }  // namespace

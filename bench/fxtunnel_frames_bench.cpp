@@ -80,70 +80,86 @@ void GreetingsFrameBench(benchmark::State& bench) {
 }
 BENCHMARK(GreetingsFrameBench)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-}  // namespace
+// The pieces of those frames.
 
-namespace {
 void TraceGridBench(benchmark::State& bench) {
   ResetTunnelView();
   TunnelGrid grid;
-  for (auto _ : bench) { TraceTunnelGrid(grid); benchmark::DoNotOptimize(grid.depth); }
+  for (auto _ : bench) {
+    TraceTunnelGrid(grid);
+    benchmark::DoNotOptimize(grid.depth);
+  }
 }
 BENCHMARK(TraceGridBench)->Unit(benchmark::kMicrosecond);
+
 void DrawGridBench(benchmark::State& bench) {
+  LoadData();
   ResetTunnelView();
-  TunnelGrid grid;
-  TraceTunnelGrid(grid);
-  std::vector<uint32_t> tex(65536, 0x123456), frame(64000);
-  for (auto _ : bench) { DrawGridTunnel(grid, tex.data(), frame.data()); benchmark::DoNotOptimize(frame.data()); }
+  FogTunnelState state;
+  StartFogTunnel(state);
+  TraceTunnelGrid(*state.grid);
+  std::vector<uint32_t> frame(320 * 200);
+  for (auto _ : bench) {
+    DrawGridTunnel(*state.grid, state.texture, frame.data());
+    benchmark::DoNotOptimize(frame.data());
+  }
+  EndFogTunnel(state);
 }
 BENCHMARK(DrawGridBench)->Unit(benchmark::kMicrosecond);
-void WarpBench(benchmark::State& bench) {
-  LoadData();
-  std::vector<uint16_t> frame(320 * 200);
-  GreetState state;
-  StartGreetings(state, frame.data());
-  for (int32_t i = 0; i < 100; ++i) GreetFrame(state, frame.data(), 1, 113);
-  for (auto _ : bench) { WarpGrid(*GreetWarp, frame.data()); benchmark::DoNotOptimize(frame.data()); }
-  EndGreetings();
-}
-BENCHMARK(WarpBench)->Unit(benchmark::kMicrosecond);
-void BlobBench(benchmark::State& bench) {
-  std::vector<uint8_t> sprite(4096), buf(64000);
-  std::vector<uint16_t> frame(64000);
-  BuildBlobSprite(sprite.data());
-  for (auto _ : bench) {
-    std::fill(buf.begin(), buf.end(), 0);
-    for (int i = 0; i < 40; ++i) AddBlob(i * 5, i * 3, sprite.data(), buf.data());
-    InvertUnderBlobs(buf.data(), frame.data());
-    benchmark::DoNotOptimize(frame.data());
-  }
-}
-BENCHMARK(BlobBench)->Unit(benchmark::kMicrosecond);
-void ObjectBench(benchmark::State& bench) {
-  LoadData();
-  std::vector<uint16_t> frame(320 * 200);
-  GreetState state;
-  StartGreetings(state, frame.data());
-  for (auto _ : bench) { ClearDepth(); DrawEnvObject(GreetObject); GreetObject.angleB += 600; benchmark::DoNotOptimize(frame.data()); }
-  EndGreetings();
-}
-BENCHMARK(ObjectBench)->Unit(benchmark::kMicrosecond);
-void NoiseBench(benchmark::State& bench) {
-  NoiseField noise{};
-  for (auto _ : bench) { SeedNoise(noise, NoiseFrameSeedCell); SmoothNoise(noise, 48); ClampNoise(noise); benchmark::DoNotOptimize(noise.a); }
-}
-BENCHMARK(NoiseBench)->Unit(benchmark::kMicrosecond);
-}  // namespace
 
-namespace {
-void PictureBench(benchmark::State& bench) {
-  std::vector<uint32_t> picture(256 * 128), frame(64000);
-  for (size_t i = 0; i < picture.size(); ++i) picture[i] = (i * 2654435761u) % 5 == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(i);
+// The picture at its smallest, halfway and at its largest.
+void ScaledPictureBench(benchmark::State& bench) {
+  LoadData();
+  std::vector<uint32_t> frame(320 * 200);
   const TunnelPictureRect rect = TunnelPictureRectFor(static_cast<int32_t>(bench.range(0)));
   for (auto _ : bench) {
-    DrawScaledPicture(rect.x0, rect.y0, rect.width, rect.height, picture.data(), frame.data());
+    DrawScaledPicture(rect.x0, rect.y0, rect.width, rect.height, IonTexture1, frame.data());
     benchmark::DoNotOptimize(frame.data());
   }
 }
-BENCHMARK(PictureBench)->Arg(20)->Arg(60)->Arg(101)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ScaledPictureBench)->Arg(20)->Arg(49)->Arg(101)->Unit(benchmark::kMicrosecond);
+
+void WarpGridBench(benchmark::State& bench) {
+  LoadData();
+  std::vector<uint16_t> frame(320 * 200);
+  GreetState state;
+  StartGreetings(state, frame.data());
+  for (int32_t i = 0; i < 100; ++i) GreetFrame(state, frame.data(), 1, 0);
+  for (auto _ : bench) {
+    WarpGrid(*GreetWarp, frame.data());
+    benchmark::DoNotOptimize(frame.data());
+  }
+  EndGreetings();
+}
+BENCHMARK(WarpGridBench)->Unit(benchmark::kMicrosecond);
+
+// Forty balls into the cleared buffer, then the inversion.
+void BlobsBench(benchmark::State& bench) {
+  std::vector<uint8_t> sprite(BlobSpritePixels), blobs(320 * 200);
+  std::vector<uint16_t> frame(320 * 200, 0x4321);
+  BuildBlobSprite(sprite.data());
+  for (auto _ : bench) {
+    std::fill(blobs.begin(), blobs.end(), 0);
+    for (int32_t i = 0; i < BallCount; ++i) AddBlob(i * 6, (i * 37) % 136, sprite.data(), blobs.data());
+    InvertUnderBlobs(blobs.data(), frame.data());
+    benchmark::DoNotOptimize(frame.data());
+  }
+}
+BENCHMARK(BlobsBench)->Unit(benchmark::kMicrosecond);
+
+void GreetObjectBench(benchmark::State& bench) {
+  LoadData();
+  std::vector<uint16_t> frame(320 * 200);
+  GreetState state;
+  StartGreetings(state, frame.data());
+  for (auto _ : bench) {
+    ClearDepth();
+    DrawEnvObject(GreetObject);
+    GreetObject.angleB = static_cast<uint16_t>(GreetObject.angleB + 600);
+    benchmark::DoNotOptimize(frame.data());
+  }
+  EndGreetings();
+}
+BENCHMARK(GreetObjectBench)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

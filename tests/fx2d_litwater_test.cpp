@@ -62,11 +62,14 @@ TEST(LitWaterTest, FastShadingAgreesWithReference) {
   struct Case {
     int32_t lx, ly;
   };
+  // Rough water (displaced reads everywhere) and calm water (heights below 8: no
+  // displacement, but slopes), under lights near, far and absurdly far.
   for (const Case& c : {Case{160, 100}, Case{40, 0}, Case{280, 200}, Case{-500, 900}, Case{400, -300},
-                        Case{-3990, 4100}, Case{2000000000, -2000000000}}) {
+                        Case{-3990, 4100}, Case{2000000000, -2000000000}, Case{100, 50}, Case{250, 180}}) {
     Map h;
     Relief relief;
-    for (uint8_t& b : h.bytes) b = static_cast<uint8_t>(height(generator));
+    const bool calm = c.lx == 100 || c.lx == 250;
+    for (uint8_t& b : h.bytes) b = static_cast<uint8_t>(calm ? height(generator) % 8 : height(generator));
     for (uint8_t& b : relief.raw) b = static_cast<uint8_t>(byte(generator));
     std::vector<uint16_t> expected(Pixels, 0x4321);
     ShadeLitWaterReference(h.cells(), relief.raw.data(), light.data(), expected.data(), c.lx, c.ly);
@@ -95,16 +98,18 @@ TEST(LitWaterTest, FlatSceneUnderTheLight) {
   Map h;  // still water, level 0
   Relief relief;
   for (int32_t k = 0; k < 320; ++k) {
-    relief.raw[50 * 320 + k] = 95;   // below 2h + 96: water
-    relief.raw[51 * 320 + k] = 96;   // not below: relief
+    relief.raw[50 * 320 + k] = 95;  // below 2h + 96: water
+    relief.raw[51 * 320 + k] = 96;  // not below: relief
   }
   // Rows 49 and 50 are water, 51 is relief with a slope of 96 up and 0 down.
   for (int32_t shade = 0; shade < 3; ++shade) {
     const Avx2Choice choice(shade == 2 && UseAvx2);
     std::vector<uint16_t> frame(Pixels, 0);
     const auto run = [&](int32_t lx, int32_t ly) {
-      if (shade == 0) ShadeLitWaterReference(h.cells(), relief.raw.data(), light.data(), frame.data(), lx, ly);
-      else ShadeLitWater(h.cells(), relief.raw.data(), relief.Slopes(), light.data(), frame.data(), lx, ly);
+      if (shade == 0)
+        ShadeLitWaterReference(h.cells(), relief.raw.data(), light.data(), frame.data(), lx, ly);
+      else
+        ShadeLitWater(h.cells(), relief.raw.data(), relief.Slopes(), light.data(), frame.data(), lx, ly);
     };
     run(160, 49);
     EXPECT_EQ(Water(20), frame[49 * 320 + 160]);  // straight under the light: nx = ny = 128

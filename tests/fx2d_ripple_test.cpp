@@ -42,16 +42,16 @@ class RippleTest : public ::testing::Test {
 TEST_F(RippleTest, FastStepAgreesWithReferenceOnEveryCell) {
   // Full byte range, margins included: sums up to 2040 and old values up to 255.
   for (bool avx2 : Avx2Choices()) {
-  const Avx2Choice choice(avx2);
-  for (uint32_t seed = 1; seed <= 4; ++seed) {
-    Map a, b;
-    FillRandom(a.bytes, seed, seed == 4 ? 255 : 250);
-    FillRandom(b.bytes, seed + 100, 255);
-    Map expected = b;
-    RippleStepReference(a.cells(), expected.cells());
-    RippleStep(a.cells(), b.cells());
-    ASSERT_EQ(expected.bytes, b.bytes) << "seed " << seed << " avx2 " << avx2;
-  }
+    const Avx2Choice choice(avx2);
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+      Map a, b;
+      FillRandom(a.bytes, seed, seed == 4 ? 255 : 250);
+      FillRandom(b.bytes, seed + 100, 255);
+      Map expected = b;
+      RippleStepReference(a.cells(), expected.cells());
+      RippleStep(a.cells(), b.cells());
+      ASSERT_EQ(expected.bytes, b.bytes) << "seed " << seed << " avx2 " << avx2;
+    }
   }
 }
 
@@ -62,15 +62,15 @@ TEST_F(RippleTest, RuleForOneCell) {
     uint8_t result;
   };
   const Case cases[] = {
-      {10, 0, 20},     // 80 / 4
-      {10, 20, 0},     // exactly zero
-      {10, 21, 0},     // negative: the unsigned wrap gives a huge value, so 0
-      {0, 255, 0},     // the most negative
-      {125, 0, 0},     // 1000 / 4 = 250 is too high
-      {124, 0, 248},   // 992 / 4
-      {125, 1, 249},   // 250 - 1
-      {255, 0, 0},     // 510
-      {3, 1, 5},       // 24 / 4 - 1
+      {10, 0, 20},    // 80 / 4
+      {10, 20, 0},    // exactly zero
+      {10, 21, 0},    // negative: the unsigned wrap gives a huge value, so 0
+      {0, 255, 0},    // the most negative
+      {125, 0, 0},    // 1000 / 4 = 250 is too high
+      {124, 0, 248},  // 992 / 4
+      {125, 1, 249},  // 250 - 1
+      {255, 0, 0},    // 510
+      {3, 1, 5},      // 24 / 4 - 1
   };
   for (const Case& c : cases) {
     for (auto step : {RippleStepReference, RippleStep}) {
@@ -164,15 +164,15 @@ TEST_F(RippleTest, FastDisplacementAgreesWithReference) {
   std::vector<uint16_t> background(WaterCells);
   for (int32_t i = 0; i < WaterCells; ++i) background[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
   for (bool avx2 : Avx2Choices()) {
-  const Avx2Choice choice(avx2);
-  for (uint32_t seed = 1; seed <= 3; ++seed) {
-    Map h;
-    FillRandom(h.bytes, seed, 249);
-    std::vector<uint16_t> expected(WaterCells), frame(WaterCells);
-    DisplaceBackgroundReference(h.cells(), background.data(), expected.data());
-    DisplaceBackground(h.cells(), background.data(), frame.data());
-    ASSERT_EQ(expected, frame) << "seed " << seed << " avx2 " << avx2;
-  }
+    const Avx2Choice choice(avx2);
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+      Map h;
+      FillRandom(h.bytes, seed, 249);
+      std::vector<uint16_t> expected(WaterCells), frame(WaterCells);
+      DisplaceBackgroundReference(h.cells(), background.data(), expected.data());
+      DisplaceBackground(h.cells(), background.data(), frame.data());
+      ASSERT_EQ(expected, frame) << "seed " << seed << " avx2 " << avx2;
+    }
   }
 }
 
@@ -181,9 +181,8 @@ TEST(RippleTitleTime, PhasesByTicks) {
     uint32_t ticks, t;
   };
   // Each multiple of 8 comes one tick late: 16 at 211, not 210.
-  for (const Case& c : {Case{0, 0}, Case{13, 0}, Case{14, 1}, Case{105, 7}, Case{106, 8}, Case{210, 15},
-                        Case{211, 16}, Case{420, 31}, Case{421, 32}, Case{630, 47}, Case{631, 48},
-                        Case{1050, 79}, Case{1051, 80}}) {
+  for (const Case& c : {Case{0, 0}, Case{13, 0}, Case{14, 1}, Case{105, 7}, Case{106, 8}, Case{210, 15}, Case{211, 16},
+                        Case{420, 31}, Case{421, 32}, Case{630, 47}, Case{631, 48}, Case{1050, 79}, Case{1051, 80}}) {
     EXPECT_EQ(c.t, TitleTime(c.ticks)) << c.ticks;
   }
   EXPECT_EQ(5u, TitleTime(1051) / 16);

@@ -15,7 +15,8 @@ std::vector<uint16_t> Texture(uint32_t seed, int32_t transparentPercent) {
   std::uniform_int_distribution<int32_t> percent(0, 99);
   std::uniform_int_distribution<int32_t> colour(1, 0xFFFF);
   std::vector<uint16_t> texture(65536);
-  for (uint16_t& t : texture) t = percent(generator) < transparentPercent ? 0 : static_cast<uint16_t>(colour(generator));
+  for (uint16_t& t : texture)
+    t = percent(generator) < transparentPercent ? 0 : static_cast<uint16_t>(colour(generator));
   return texture;
 }
 
@@ -32,9 +33,9 @@ TEST_F(RotoTest, FastLayerAgreesWithReference) {
   };
   // Depths of the show, a magnified one, zero, negative ones (after a long frame) and
   // steps large enough to wrap the 16-bit coordinates within a row.
-  const Case cases[] = {{0, 0, 200, 0},      {12345, 0, 400, 64},  {-11072, 0, 800, 200}, {0, 0, 1, 17},
-                        {0, 0, 0, 99},       {-32768, 77, -300, 128}, {32767, -5, 32767, 33},
-                        {100, 200, -32768, 255}, {0, 0, 256, 32}};
+  const Case cases[] = {{0, 0, 200, 0},         {12345, 0, 400, 64},     {-11072, 0, 800, 200},
+                        {0, 0, 1, 17},          {0, 0, 0, 99},           {-32768, 77, -300, 128},
+                        {32767, -5, 32767, 33}, {100, 200, -32768, 255}, {0, 0, 256, 32}};
   for (const Case& c : cases) {
     std::vector<uint16_t> expected(Pixels), actual(Pixels);
     for (int32_t i = 0; i < Pixels; ++i) expected[i] = actual[i] = static_cast<uint16_t>(i * 31);
@@ -115,7 +116,7 @@ TEST(RotoOffsetTest, TableAndItsEnds) {
   std::vector<int16_t> offsets(RotoOffsetEntries);
   BuildRotoOffsets(offsets.data());
   EXPECT_EQ(0, offsets[0]);
-  EXPECT_EQ(0, offsets[800]);  // sin of just below pi
+  EXPECT_EQ(0, offsets[800]);                            // sin of just below pi
   EXPECT_EQ(static_cast<int16_t>(45922), offsets[100]);  // trunc(120000 sin(pi / 8)), low 16 bits
   EXPECT_EQ(offsets[100], RotoOffsetAt(offsets.data(), 100));
   // Depths outside the table (only after a frame of more than 400 ticks) read its ends.

@@ -394,6 +394,18 @@ TEST_F(Renderer320, OnePixelSpanAndTexelsInsideTheTexture) {
   EXPECT_EQ(At(15, 15), 255 * 256 + 255);
 }
 
+TEST_F(Renderer320, CoordinatesFromCallersStayInsideTheTexture) {
+  // Texture coordinates far outside 0..256 and depths of both signs (a negative near
+  // distance lets them through) are stepped without overflow, and every fetch
+  // stays inside the 256 x 256 texture.
+  SetClip(0, 0, 319, 199, -32768);
+  EnvFace face = MakeFace({{10, 10, -32000, 100000, -70000}, {300, 11, 32000, -100000, 70000},
+                           {20, 190, 32000, 65535, 40000}},
+                          EnvModeTextured);
+  DrawPolygon(face);
+  EXPECT_NE(At(100, 60), Background);
+}
+
 TEST_F(Renderer320, RowsWithoutEdgesDrawNothing) {
   // Leave edge entries behind in rows 20..180.
   EnvFace big = MakeFace({{50, 20, 100}, {250, 100, 100}, {50, 180, 100}}, EnvModeFlat, 0xF800);

@@ -16,7 +16,7 @@ bool Installed(const char* program) {
   return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-TEST(Window, EnterForTheMenuThenEscapeAndYEject) {
+TEST(Window, EnterForTheMenuF12ForAPictureThenEscapeAndYEject) {
   if (!Installed("xvfb-run") || !Installed("xdotool") || !Installed("xauth"))
     GTEST_SKIP() << "xvfb-run, xauth or xdotool is not installed: no real-window test";
   const fs::path data = OBUK_DATA_DIR;
@@ -41,17 +41,32 @@ TEST(Window, EnterForTheMenuThenEscapeAndYEject) {
                            "sleep 1\n"
                            "xdotool key --window \"$wid\" Return\n"
                            "sleep 6\n"
+                           "xdotool key --window \"$wid\" F12\n"
+                           "sleep 1\n"
                            "xdotool key --window \"$wid\" Escape\n"
                            "sleep 1\n"
                            "xdotool key --window \"$wid\" y\n"
                            "wait $show\n";
   fs::permissions(script, fs::perms::owner_all);
-  const CommandResult r = RunCommand("SDL_AUDIODRIVER=dummy HOME='" + dir +
+  fs::create_directories(fs::path(dir) / "Pictures");  // where F12 puts its picture
+  // The desktop's system libraries (D-Bus, the X and GL drivers) keep allocations to the
+  // end of the process; leaks are checked on the virtual runs instead.
+  const CommandResult r = RunCommand("SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 HOME='" + dir +
                                          "' timeout 180 xvfb-run -a -s '-screen 0 1280x1024x24' '" + script + "'",
                                      data.string());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\xE2\x96\xA0 Checking obuk.dat [X]\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("EJECT EJECT EJECT\n"), std::string::npos) << r.out << r.err;
+
+  // The screenshot: its path on stderr, a 1600 x 1200 PNG (4:3) in ~/Pictures.
+  const size_t said = r.err.find("Screenshot: " + dir + "/Pictures/obuk-");
+  ASSERT_NE(said, std::string::npos) << r.err;
+  const std::string path = r.err.substr(said + 12, r.err.find('\n', said) - said - 12);
+  std::ifstream png(path, std::ios::binary);
+  char header[24] = {};
+  png.read(header, sizeof header);
+  EXPECT_EQ(std::string(header + 1, 3), "PNG") << path;
+  EXPECT_EQ(std::string(header + 16, 8), std::string("\0\0\x06\x40\0\0\x04\xB0", 8)) << path;
 }
 
 }  // namespace

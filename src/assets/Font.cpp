@@ -1,5 +1,6 @@
 #include "assets/Font.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "assets/Archive.h"
@@ -94,15 +95,18 @@ void DrawText(const char* text, int32_t x, int32_t y) {
     // the pool) is damaged data: it draws nothing but still advances.
     const bool valid = static_cast<int64_t>(glyph.offset) + static_cast<int64_t>(w) * h <= BitmapFont.pixelCount;
     if (valid) {
+      // Clipping by single pixels: only the glyph's columns and rows that fall on
+      // the target are visited (columns outer, rows inner).
       const uint16_t* pixels = BitmapFont.pool + glyph.offset;
-      for (int32_t i = 0; i < w; ++i) {
+      const int64_t firstColumn = std::max<int64_t>(0, -left);
+      const int64_t endColumn = std::min<int64_t>(w, targetWidth - left);
+      const int64_t firstRow = std::max<int64_t>(0, -static_cast<int64_t>(y));
+      const int64_t endRow = std::min<int64_t>(h, targetHeight - static_cast<int64_t>(y));
+      for (int64_t i = firstColumn; i < endColumn; ++i) {
         const int64_t column = left + i;
-        if (column < 0 || column >= targetWidth) continue;
-        for (int32_t j = 0; j < h; ++j) {
-          const int64_t row = static_cast<int64_t>(y) + j;
-          if (row < 0 || row >= targetHeight) continue;
+        for (int64_t j = firstRow; j < endRow; ++j) {
           const uint16_t v = pixels[i + j * w];
-          if (v != 0) TextTarget.pixels[row * targetWidth + column] = v;
+          if (v != 0) TextTarget.pixels[(y + j) * targetWidth + column] = v;
         }
       }
     }

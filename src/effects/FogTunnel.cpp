@@ -64,7 +64,12 @@ void ResetTunnelView() {
   TunnelSwayY = 0.0f;
 }
 
-TunnelPoint TraceTunnelPoint(int32_t gx, int32_t gy) {
+namespace {
+
+// The ray of one grid point. With `skipFog`, a ray that ends in the fog gets no depth
+// and angle (the grid replaces them anyway), which saves its arctangent.
+template <bool skipFog>
+inline TunnelPoint TraceRay(int32_t gx, int32_t gy) {
   float dx = static_cast<float>(gx - 20) / TunnelFov + TunnelSwayX;
   float dy = static_cast<float>(gy - 13) / TunnelFov + TunnelSwayY;
   float dz = RayZ;
@@ -79,17 +84,23 @@ TunnelPoint TraceTunnelPoint(int32_t gx, int32_t gy) {
   TunnelPoint point;
   if (!(t > 0.0f)) return point;  // along the axis: never meets the wall
 
+  float light = 50000.0f / t;
+  if (light > 255.0f) light = 255.0f;
+  point.light = TruncLow(light);
+  if (skipFog && point.light <= FogLightLimit) return point;
+
   const float x = t * dx;
   const float y = t * dy;
   const float z = t * dz + TunnelCameraZ;
   point.depth = TruncLow(std::fabs(z) * 0.6f) & 0xFF;
   // |atan2| mirrors the texture about the horizontal axis: 0 .. 181.
   point.angle = TruncLow(std::fabs(std::atan2(y, x)) * 256.0f / TunnelAngleScale);
-  float light = 50000.0f / t;
-  if (light > 255.0f) light = 255.0f;
-  point.light = TruncLow(light);
   return point;
 }
+
+}  // namespace
+
+TunnelPoint TraceTunnelPoint(int32_t gx, int32_t gy) { return TraceRay<false>(gx, gy); }
 
 void StoreTunnelPoint(TunnelGrid& grid, int32_t n, const TunnelPoint& point) {
   if (point.light <= FogLightLimit) {
@@ -107,7 +118,7 @@ void StoreTunnelPoint(TunnelGrid& grid, int32_t n, const TunnelPoint& point) {
 void TraceTunnelGrid(TunnelGrid& grid) {
   for (int32_t gy = 0; gy < TunnelGridRows; ++gy) {
     for (int32_t gx = 0; gx < TunnelGridColumns; ++gx) {
-      StoreTunnelPoint(grid, gy * TunnelGridColumns + gx, TraceTunnelPoint(gx, gy));
+      StoreTunnelPoint(grid, gy * TunnelGridColumns + gx, TraceRay<true>(gx, gy));
     }
   }
 }

@@ -1,10 +1,11 @@
+#include "effects/LitWater.h"
+
 #include <cstring>
 #include <vector>
 
 #include "assets/Tables.h"
 #include "base/Random.h"
 #include "base/Trunc.h"
-#include "effects/LitWater.h"
 #include "effects/Parts.h"
 #include "effects/Ripple.h"
 #include "effects/WaterSimd.h"
@@ -28,24 +29,9 @@ uint16_t WaterColour(uint8_t l) {
 
 uint16_t ReliefColour(uint8_t l) { return static_cast<uint16_t>(l * 2048 + l * 64); }
 
-// One pixel; `relief` is any reader of relief bytes by index.
-template <typename Relief>
-uint16_t ShadePixel(const uint8_t* h, Relief relief, const uint8_t* light, int32_t j, int32_t rx, int32_t ry) {
-  const int32_t height = h[j];
-  if (relief(j) < 2 * height + 96) {
-    const int32_t sx = height - h[j + 1];
-    const int32_t sy = height - h[j + Width];
-    int32_t o = j + sx / 8 + Width * (sy / 8);
-    if (o < 0) o += WaterCells;
-    if (o >= WaterCells) o -= WaterCells;
-    const int32_t nx = LightCoordinate(relief(o + 1) - relief(o - 1) - sx - rx + 128);
-    const int32_t ny = LightCoordinate(relief(o + Width) - relief(o - Width) - sy - ry + 128);
-    return WaterColour(light[ny * 256 + nx]);
-  }
-  const int32_t nx = LightCoordinate(relief(j + 1) - relief(j - 1) - rx + 128);
-  const int32_t ny = LightCoordinate(relief(j + Width) - relief(j - Width) - ry + 128);
-  return ReliefColour(light[ny * 256 + nx]);
-}
+// A relief byte; positions beyond the relief's 64,000 bytes (neighbours of a displaced
+// position in the first or last row) read 0.
+int32_t ReliefAt(const uint8_t* relief, int32_t i) { return i >= 0 && i < WaterCells ? relief[i] : 0; }
 
 #if defined(__SSE2__)
 // Four 32-bit entries base[n + offsets[n]] in the lanes of one register.
@@ -56,11 +42,46 @@ inline __m128i Gather4(const uint32_t* base, const int16_t* offsets) {
   const __m128i d = _mm_cvtsi32_si128(static_cast<int32_t>(base[3 + offsets[3]]));
   return _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(c, d));
 }
+
+// The slopes at the displaced cells j + n + offset[n], n = 0..7, in two registers.
+// A displacement is at most 31 columns and 31 rows, so only the first and last 32 rows
+// can reach past either end of the map and need the wrap.
+void GatherSlopes8(const uint32_t* slopes, int32_t j, __m128i offset, __m128i& low, __m128i& high) {
+  constexpr int32_t SafeFirst = 32 * Width;
+  constexpr int32_t SafeEnd = (200 - 32) * Width;
+  alignas(16) int16_t offsets[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(offsets), offset);
+  const uint32_t* base = slopes + j;
+  uint32_t wrapped[8];
+  if (j < SafeFirst || j >= SafeEnd) {
+    for (int32_t n = 0; n < 8; ++n) {
+      int32_t o = j + n + offsets[n];
+      if (o < 0) o += WaterCells;
+      if (o >= WaterCells) o -= WaterCells;
+      wrapped[n] = slopes[o];
+      offsets[n] = 0;
+    }
+    base = wrapped;
+  }
+  // Read one by one into registers: a vector load of eight separate stores could not
+  // be forwarded from the store buffer.
+  low = Gather4(base, offsets);
+  high = Gather4(base + 4, offsets + 4);
+}
 #endif
+
+// Whether row 255 and column 255 of a light map are dark, as they are in the spot light.
+bool EdgesDark(const uint8_t* light) {
+  for (int32_t i = 0; i < 256; ++i) {
+    if (light[255 * 256 + i] != 0 || light[i * 256 + 255] != 0) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
 #if defined(OBUK_HAVE_AVX2_PATHS)
+
 // Sixteen pixels at a time, as the SSE2 path below, with gathers for the slopes and
 // the light. A light gather reads 32 bits at a byte position, so the light map needs
 // three readable bytes after its end (LitWaterLightBytes).
@@ -76,6 +97,9 @@ OBUK_AVX2 void ShadeLitWaterAvx2(const uint8_t* heights, const uint8_t* relief, 
   const __m256i lowByte = _mm256_set1_epi32(0xFF);
   const int* slopeWords = reinterpret_cast<const int*>(slopes);
   const int* lightBytes = reinterpret_cast<const int*>(light);
+  // Where every pixel of a group reads row or column 255 of a light map that is dark
+  // there (as the spot light is), the group is black without reading the map.
+  const bool darkEdges = EdgesDark(light);
   for (int32_t y = FirstRow; y < EndRow; ++y) {
     const __m256i rowBias = _mm256_set1_epi16(static_cast<int16_t>(128 - y + ly));
     for (int32_t k = 0; k < Width; k += 16) {
@@ -85,11 +109,18 @@ OBUK_AVX2 void ShadeLitWaterAvx2(const uint8_t* heights, const uint8_t* relief, 
           _mm256_cmpgt_epi16(_mm256_add_epi16(_mm256_add_epi16(h, h), waterBase), LoadBytes16(relief + j));
       const __m256i sx = _mm256_and_si256(water, _mm256_sub_epi16(h, LoadBytes16(heights + j + 1)));
       const __m256i sy = _mm256_and_si256(water, _mm256_sub_epi16(h, LoadBytes16(heights + j + Width)));
-      __m256i cellsLow, cellsHigh;
-      WrappedCells(_mm256_add_epi16(DivideBy8Avx2(sx), _mm256_mullo_epi16(DivideBy8Avx2(sy), rowStep)), j, cellsLow,
-                   cellsHigh);
-      const __m256i slopeLow = _mm256_i32gather_epi32(slopeWords, cellsLow, 4);
-      const __m256i slopeHigh = _mm256_i32gather_epi32(slopeWords, cellsHigh, 4);
+      const __m256i offset = _mm256_add_epi16(DivideBy8Avx2(sx), _mm256_mullo_epi16(DivideBy8Avx2(sy), rowStep));
+      __m256i slopeLow, slopeHigh;
+      if (_mm256_testz_si256(offset, offset)) {
+        // Calm water and relief (most of the picture): the slopes lie side by side.
+        slopeLow = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(slopes + j));
+        slopeHigh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(slopes + j + 8));
+      } else {
+        __m256i cellsLow, cellsHigh;
+        WrappedCells(offset, j, cellsLow, cellsHigh);
+        slopeLow = _mm256_i32gather_epi32(slopeWords, cellsLow, 4);
+        slopeHigh = _mm256_i32gather_epi32(slopeWords, cellsHigh, 4);
+      }
       const __m256i across = PackSignedLanes(_mm256_srai_epi32(_mm256_slli_epi32(slopeLow, 16), 16),
                                              _mm256_srai_epi32(_mm256_slli_epi32(slopeHigh, 16), 16));
       const __m256i down = PackSignedLanes(_mm256_srai_epi32(slopeLow, 16), _mm256_srai_epi32(slopeHigh, 16));
@@ -101,11 +132,14 @@ OBUK_AVX2 void ShadeLitWaterAvx2(const uint8_t* heights, const uint8_t* relief, 
       nx = _mm256_or_si256(nx, nxOut);  // out-of-range lanes become all ones, then 255
       ny = _mm256_or_si256(ny, nyOut);
       const __m256i index = _mm256_or_si256(_mm256_slli_epi16(ny, 8), _mm256_and_si256(nx, top));
-      const __m256i lightLow =
-          _mm256_i32gather_epi32(lightBytes, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(index)), 1);
-      const __m256i lightHigh =
-          _mm256_i32gather_epi32(lightBytes, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(index, 1)), 1);
-      const __m256i l = PackLanes(_mm256_and_si256(lightLow, lowByte), _mm256_and_si256(lightHigh, lowByte));
+      __m256i l = zero;
+      if (!darkEdges || _mm256_movemask_epi8(_mm256_or_si256(nxOut, nyOut)) != -1) {
+        const __m256i lightLow =
+            _mm256_i32gather_epi32(lightBytes, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(index)), 1);
+        const __m256i lightHigh =
+            _mm256_i32gather_epi32(lightBytes, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(index, 1)), 1);
+        l = PackLanes(_mm256_and_si256(lightLow, lowByte), _mm256_and_si256(lightHigh, lowByte));
+      }
       const __m256i waterColour = _mm256_add_epi16(l, _mm256_mullo_epi16(_mm256_srli_epi16(l, 1), tint));
       const __m256i reliefColour = _mm256_mullo_epi16(l, tint);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(frame + j), _mm256_blendv_epi8(reliefColour, waterColour, water));
@@ -114,24 +148,40 @@ OBUK_AVX2 void ShadeLitWaterAvx2(const uint8_t* heights, const uint8_t* relief, 
 }
 #endif
 
-void ShadeLitWaterReference(const uint8_t* heights, const uint8_t* relief, const uint8_t* light,
-                            uint16_t* frame, int32_t lx, int32_t ly) {
-  const auto readRelief = [relief](int32_t i) -> int32_t { return i >= 0 && i < WaterCells ? relief[i] : 0; };
+void ShadeLitWaterReference(const uint8_t* heights, const uint8_t* relief, const uint8_t* light, uint16_t* frame,
+                            int32_t lx, int32_t ly) {
+  const uint8_t* h = heights;
   for (int32_t y = FirstRow; y < EndRow; ++y) {
     for (int32_t k = 0; k < Width; ++k) {
       const int32_t j = y * Width + k;
-      frame[j] = ShadePixel(heights, readRelief, light, j, k - lx, y - ly);
+      const int32_t rx = k - lx;
+      const int32_t ry = y - ly;
+      if (relief[j] < 2 * h[j] + 96) {
+        // Water: the relief seen through the waves, displaced by the water's slope.
+        const int32_t sx = h[j] - h[j + 1];
+        const int32_t sy = h[j] - h[j + Width];
+        int32_t o = j + sx / 8 + Width * (sy / 8);
+        if (o < 0) o += WaterCells;
+        if (o >= WaterCells) o -= WaterCells;
+        const int32_t nx = LightCoordinate(ReliefAt(relief, o + 1) - ReliefAt(relief, o - 1) - sx - rx + 128);
+        const int32_t ny = LightCoordinate(ReliefAt(relief, o + Width) - ReliefAt(relief, o - Width) - sy - ry + 128);
+        frame[j] = WaterColour(light[ny * 256 + nx]);
+      } else {
+        // Relief above the water line.
+        const int32_t nx = LightCoordinate(relief[j + 1] - relief[j - 1] - rx + 128);
+        const int32_t ny = LightCoordinate(relief[j + Width] - relief[j - Width] - ry + 128);
+        frame[j] = ReliefColour(light[ny * 256 + nx]);
+      }
     }
   }
 }
 
 void BuildReliefSlopes(const uint8_t* relief, uint32_t* slopes) {
-  const auto at = [relief](int32_t i) -> int32_t { return i >= 0 && i < WaterCells ? relief[i] : 0; };
   for (int32_t o = 0; o < WaterCells; ++o) {
-    const int32_t across = at(o + 1) - at(o - 1);
-    const int32_t down = at(o + Width) - at(o - Width);
-    slopes[o] = static_cast<uint32_t>(static_cast<uint16_t>(across)) |
-                static_cast<uint32_t>(static_cast<uint16_t>(down)) << 16;
+    const int32_t across = ReliefAt(relief, o + 1) - ReliefAt(relief, o - 1);
+    const int32_t down = ReliefAt(relief, o + Width) - ReliefAt(relief, o - Width);
+    slopes[o] =
+        static_cast<uint32_t>(static_cast<uint16_t>(across)) | static_cast<uint32_t>(static_cast<uint16_t>(down)) << 16;
   }
 }
 
@@ -153,8 +203,6 @@ void ShadeLitWater(const uint8_t* heights, const uint8_t* relief, const uint32_t
   }
 #endif
 #if defined(__SSE2__)
-  constexpr int32_t SafeFirst = 32 * Width;        // no displaced read before the map
-  constexpr int32_t SafeEnd = (200 - 32) * Width;  // nor after it
   const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
   const __m128i columnBias = _mm_set1_epi16(static_cast<int16_t>(128 + lx));
   const __m128i waterBase = _mm_set1_epi16(96);
@@ -162,8 +210,7 @@ void ShadeLitWater(const uint8_t* heights, const uint8_t* relief, const uint32_t
   const __m128i top = _mm_set1_epi16(255);
   const __m128i zero = _mm_setzero_si128();
   const __m128i tint = _mm_set1_epi16(64 + 2048);
-  alignas(16) int16_t offsets[8];
-  uint32_t wrapped[8];
+  const bool darkEdges = EdgesDark(light);
   for (int32_t y = FirstRow; y < EndRow; ++y) {
     const __m128i rowBias = _mm_set1_epi16(static_cast<int16_t>(128 - y + ly));
     for (int32_t k = 0; k < Width; k += 8) {
@@ -173,25 +220,16 @@ void ShadeLitWater(const uint8_t* heights, const uint8_t* relief, const uint32_t
       const __m128i sx = _mm_and_si128(water, _mm_sub_epi16(h, LoadBytes8(heights + j + 1)));
       const __m128i sy = _mm_and_si128(water, _mm_sub_epi16(h, LoadBytes8(heights + j + Width)));
       const __m128i offset = _mm_add_epi16(DivideBy8(sx), _mm_mullo_epi16(DivideBy8(sy), rowStep));
-      _mm_store_si128(reinterpret_cast<__m128i*>(offsets), offset);
-      const uint32_t* base = slopes + j;
-      if (j < SafeFirst || j >= SafeEnd) {
-        // Near the top and bottom a displaced read may wrap around the map.
-        for (int32_t n = 0; n < 8; ++n) {
-          int32_t o = j + n + offsets[n];
-          if (o < 0) o += WaterCells;
-          if (o >= WaterCells) o -= WaterCells;
-          wrapped[n] = slopes[o];
-          offsets[n] = 0;
-        }
-        base = wrapped;
+      __m128i low, high;
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(offset, zero)) == 0xFFFF) {
+        // Calm water and relief (most of the picture): the slopes lie side by side.
+        low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes + j));
+        high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes + j + 4));
+      } else {
+        GatherSlopes8(slopes, j, offset, low, high);
       }
-      // Gathered one by one into registers: a vector load of eight separate stores
-      // could not be forwarded from the store buffer.
-      const __m128i low = Gather4(base, offsets);
-      const __m128i high = Gather4(base + 4, offsets + 4);
-      const __m128i across = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(low, 16), 16),
-                                             _mm_srai_epi32(_mm_slli_epi32(high, 16), 16));
+      const __m128i across =
+          _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(low, 16), 16), _mm_srai_epi32(_mm_slli_epi32(high, 16), 16));
       const __m128i down = _mm_packs_epi32(_mm_srai_epi32(low, 16), _mm_srai_epi32(high, 16));
       const __m128i column = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(k)), lanes);
       __m128i nx = _mm_add_epi16(_mm_sub_epi16(_mm_sub_epi16(across, sx), column), columnBias);
@@ -202,14 +240,16 @@ void ShadeLitWater(const uint8_t* heights, const uint8_t* relief, const uint32_t
       ny = _mm_or_si128(_mm_andnot_si128(nyOut, ny), _mm_and_si128(nyOut, top));
       const __m128i index = _mm_or_si128(_mm_slli_epi16(ny, 8), nx);
       __m128i l = zero;
-      l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 0)], 0);
-      l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 1)], 1);
-      l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 2)], 2);
-      l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 3)], 3);
-      l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 4)], 4);
-      l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 5)], 5);
-      l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 6)], 6);
-      l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 7)], 7);
+      if (!darkEdges || _mm_movemask_epi8(_mm_or_si128(nxOut, nyOut)) != 0xFFFF) {
+        l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 0)], 0);
+        l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 1)], 1);
+        l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 2)], 2);
+        l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 3)], 3);
+        l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 4)], 4);
+        l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 5)], 5);
+        l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 6)], 6);
+        l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 7)], 7);
+      }
       // Water: blue l, green and red from l >> 1; relief: red l, green 2l, no blue.
       const __m128i waterColour = _mm_add_epi16(l, _mm_mullo_epi16(_mm_srli_epi16(l, 1), tint));
       const __m128i reliefColour = _mm_mullo_epi16(l, tint);

@@ -8,8 +8,8 @@
 // Shades rows 1 to 197 of `frame` from the height map `heights` (a working pointer
 // with margins), the 320 x 200 `relief` and the `light` spot, centred on (lx, ly).
 // Reads of the relief beyond its 64,000 bytes read 0.
-void ShadeLitWaterReference(const uint8_t* heights, const uint8_t* relief, const uint8_t* light,
-                            uint16_t* frame, int32_t lx, int32_t ly);
+void ShadeLitWaterReference(const uint8_t* heights, const uint8_t* relief, const uint8_t* light, uint16_t* frame,
+                            int32_t lx, int32_t ly);
 
 // The relief's slopes, worked out once for the whole part: for every cell o the
 // horizontal slope relief[o + 1] - relief[o - 1] in the low 16 bits and the vertical
@@ -35,8 +35,8 @@ void LitWaterRaindrop(uint8_t* map, const uint8_t* relief);
 
 // The part's moving parts and its working copies of the relief's slopes and the light.
 struct LitWaterState {
-  int32_t p = 0, q = 0;   // the light's angle counters
-  int32_t current = 0;    // which of the WaterHeightMaps is the current map
+  int32_t p = 0, q = 0;  // the light's angle counters
+  int32_t current = 0;   // which of the WaterHeightMaps is the current map
   std::vector<uint32_t> slopes;
   std::vector<uint8_t> light;
 };

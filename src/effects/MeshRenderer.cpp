@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "base/Trunc.h"
@@ -98,25 +99,32 @@ int32_t ClipPass(const ClipCorner* in, int32_t n, ClipCorner* out, int32_t attr,
   return m;
 }
 
+// A whole number in 16.16.
+inline uint32_t Fixed(int32_t whole) { return static_cast<uint32_t>(whole) << 16; }
+
 // Writes one edge into side A (running downwards) or side B (running upwards).
+// The values step in unsigned arithmetic: for corners the renderer itself made
+// they never leave the range between the edge's ends, and for anything a caller
+// got wrong they wrap instead of overflowing (the spans limit what they fetch).
 void WalkEdge(const ClipCorner& s, const ClipCorner& e) {
   const int32_t ys = s.a[AttrY];
   const int32_t ye = e.a[AttrY];
   if (ye == ys) return;
   const bool down = ye > ys;
   const int32_t h = down ? ye - ys : ys - ye;
-  int32_t x = s.a[AttrX] * 65536;
-  const int32_t dx = DivideExactly((static_cast<int64_t>(e.a[AttrX]) - s.a[AttrX]) * 65536, h);
-  int32_t z = s.a[AttrDepth];
-  const int32_t dz = DivideExactly(static_cast<int64_t>(e.a[AttrDepth]) - s.a[AttrDepth], h);
-  int32_t u = s.a[AttrU] * 65536;
-  const int32_t du = DivideExactly((static_cast<int64_t>(e.a[AttrU]) - s.a[AttrU]) * 65536, h);
-  int32_t v = s.a[AttrV] * 65536;
-  const int32_t dv = DivideExactly((static_cast<int64_t>(e.a[AttrV]) - s.a[AttrV]) * 65536, h);
+  uint32_t x = Fixed(s.a[AttrX]);
+  const auto dx = static_cast<uint32_t>(DivideExactly((static_cast<int64_t>(e.a[AttrX]) - s.a[AttrX]) * 65536, h));
+  auto z = static_cast<uint32_t>(s.a[AttrDepth]);
+  const auto dz = static_cast<uint32_t>(DivideExactly(static_cast<int64_t>(e.a[AttrDepth]) - s.a[AttrDepth], h));
+  uint32_t u = Fixed(s.a[AttrU]);
+  const auto du = static_cast<uint32_t>(DivideExactly((static_cast<int64_t>(e.a[AttrU]) - s.a[AttrU]) * 65536, h));
+  uint32_t v = Fixed(s.a[AttrV]);
+  const auto dv = static_cast<uint32_t>(DivideExactly((static_cast<int64_t>(e.a[AttrV]) - s.a[AttrV]) * 65536, h));
   EdgeEntry* side = down ? EdgeTables.sideA : EdgeTables.sideB;
   const int32_t step = down ? 1 : -1;
   for (int32_t y = ys;; y += step) {
-    side[y] = EdgeEntry{x >> 16, z, u, v};
+    side[y] = EdgeEntry{static_cast<int32_t>(x) >> 16, static_cast<int32_t>(z), static_cast<int32_t>(u),
+                        static_cast<int32_t>(v)};
     if (y == ye) break;
     x += dx;
     z += dz;
@@ -125,11 +133,13 @@ void WalkEdge(const ClipCorner& s, const ClipCorner& e) {
   }
 }
 
-// Texel column or row of a 16.16 coordinate. Coordinate 256 (a normal of exactly
-// -1) would be one past the texture; it reads the last column or row instead.
-inline uint32_t Texel(int32_t coordinate) {
-  return std::min<uint32_t>(static_cast<uint32_t>(coordinate) >> 16, 255u);
-}
+// The largest texture coordinate a span may reach: just below texel 256. A corner
+// whose normal component is exactly -1 has coordinate 256, one past the texture;
+// limiting the span's ends keeps every fetch of the span inside, since the steps
+// between them never overshoot.
+constexpr int32_t LastTexelCoordinate = (256 << 16) - 1;
+
+inline int32_t TexelCoordinate(int32_t c) { return std::clamp(c, 0, LastTexelCoordinate); }
 
 void FillSpans(const EnvFace& face, int32_t top, int32_t bottom) {
   const int32_t stride = Renderer.viewWidth;
@@ -140,20 +150,27 @@ void FillSpans(const EnvFace& face, int32_t top, int32_t bottom) {
     EdgeEntry l = EdgeTables.sideA[y];
     EdgeEntry r = EdgeTables.sideB[y];
     if (l.x > r.x) std::swap(l, r);
+    if (textured) {
+      l.u = TexelCoordinate(l.u);
+      l.v = TexelCoordinate(l.v);
+      r.u = TexelCoordinate(r.u);
+      r.v = TexelCoordinate(r.v);
+    }
     const int32_t w = r.x - l.x + 1;
-    const int32_t dz = DivideExactly(static_cast<int64_t>(r.depth) - l.depth, w);
+    const auto dz = static_cast<uint32_t>(DivideExactly(static_cast<int64_t>(r.depth) - l.depth, w));
     const int32_t du = DivideExactly(static_cast<int64_t>(r.u) - l.u, w);
     const int32_t dv = DivideExactly(static_cast<int64_t>(r.v) - l.v, w);
-    int32_t z = l.depth;
+    // Depths compare unsigned, and step so too.
+    auto z = static_cast<uint32_t>(l.depth);
     int32_t u = l.u;
     int32_t v = l.v;
     int32_t* depthRow = EnvDepthBuffer + y * stride;
     uint16_t* targetRow = face.target + y * stride;
     if (textured) {
       for (int32_t x = l.x; x <= r.x; ++x) {
-        if (static_cast<uint32_t>(depthRow[x]) >= static_cast<uint32_t>(z)) {
-          depthRow[x] = z;
-          targetRow[x] = texture[Texel(v) * 256 + Texel(u)];
+        if (static_cast<uint32_t>(depthRow[x]) >= z) {
+          depthRow[x] = static_cast<int32_t>(z);
+          targetRow[x] = texture[((static_cast<uint32_t>(v) >> 16) << 8) + (static_cast<uint32_t>(u) >> 16)];
         }
         z += dz;
         u += du;
@@ -161,8 +178,8 @@ void FillSpans(const EnvFace& face, int32_t top, int32_t bottom) {
       }
     } else {
       for (int32_t x = l.x; x <= r.x; ++x) {
-        if (static_cast<uint32_t>(depthRow[x]) >= static_cast<uint32_t>(z)) {
-          depthRow[x] = z;
+        if (static_cast<uint32_t>(depthRow[x]) >= z) {
+          depthRow[x] = static_cast<int32_t>(z);
           targetRow[x] = colour;
         }
         z += dz;
@@ -205,8 +222,16 @@ void InitRenderer(int32_t width, int32_t height) {
 }
 
 void ClearDepth() {
-  std::fill_n(EnvDepthBuffer, static_cast<size_t>(Renderer.screenWidth) * Renderer.screenHeight,
-              EnvDepthFar);
+  // Copied from a block of far depths: much faster than a store loop the compiler
+  // does not vectorise.
+  static int32_t farBlock[4096];
+  if (farBlock[0] != EnvDepthFar) std::fill_n(farBlock, 4096, EnvDepthFar);
+  const size_t count = static_cast<size_t>(Renderer.screenWidth) * static_cast<size_t>(Renderer.screenHeight);
+  for (size_t done = 0; done < count;) {
+    const size_t n = std::min<size_t>(4096, count - done);
+    std::memcpy(EnvDepthBuffer + done, farBlock, n * sizeof(int32_t));
+    done += n;
+  }
 }
 
 bool SetViewport(int32_t width, int32_t height) {

@@ -1,3 +1,5 @@
+#include "effects/RippleTitle.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -7,12 +9,10 @@
 #include "base/Trunc.h"
 #include "effects/Parts.h"
 #include "effects/Ripple.h"
-#include "effects/RippleTitle.h"
 #include "effects/WaterSimd.h"
 #include "music/Music.h"
 #include "platform/Display.h"
 #include "show/Show.h"
-
 
 namespace {
 
@@ -68,7 +68,8 @@ inline void AddBytes(const uint8_t* bytes, __m128i& low, __m128i& high) {
 
 // Lanes outside 0..249 become 0.
 inline __m128i KeepBelowDrop(__m128i v) {
-  const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(-1)), _mm_cmplt_epi16(v, _mm_set1_epi16(DropHeight)));
+  const __m128i inRange =
+      _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(-1)), _mm_cmplt_epi16(v, _mm_set1_epi16(DropHeight)));
   return _mm_and_si128(v, inRange);
 }
 
@@ -231,9 +232,7 @@ void DisplaceBackground(const uint8_t* heights, const uint16_t* background, uint
 #endif
 }
 
-uint32_t TitleTime(uint32_t elapsed) {
-  return TruncTo<uint32_t>(static_cast<double>(elapsed) * 0.07619047619047618);
-}
+uint32_t TitleTime(uint32_t elapsed) { return TruncTo<uint32_t>(static_cast<double>(elapsed) * 0.07619047619047618); }
 
 const char* TitleWord(uint32_t phase) {
   switch (phase) {

@@ -1,3 +1,5 @@
+#include "effects/RotoLayers.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -5,7 +7,6 @@
 #include "assets/Tables.h"
 #include "base/Trunc.h"
 #include "effects/Parts.h"
-#include "effects/RotoLayers.h"
 #include "music/Music.h"
 #include "platform/Display.h"
 #include "show/Show.h"
@@ -39,9 +40,7 @@ RotoSteps StepsFor(int16_t uc, int16_t vc, int16_t zoom, uint8_t angle) {
 
 // The texel index of 8.8 coordinates: the high bytes side by side, then 0x8080
 // added in one 16-bit addition, so a carry out of the column byte moves into the row.
-uint16_t TexelIndex(uint16_t u, uint16_t v) {
-  return static_cast<uint16_t>((v & 0xFF00) + (u >> 8) + 0x8080);
-}
+uint16_t TexelIndex(uint16_t u, uint16_t v) { return static_cast<uint16_t>((v & 0xFF00) + (u >> 8) + 0x8080); }
 
 }  // namespace
 
@@ -86,8 +85,7 @@ void RotoZoomLayer(int16_t uc, int16_t vc, int16_t zoom, uint8_t angle, const ui
     __m128i v = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(rowV)), laneV);
     uint16_t* row = destination + y * Width;
     for (int32_t x = 0; x < Width; x += 8) {
-      const __m128i index =
-          _mm_add_epi16(_mm_or_si128(_mm_and_si128(v, rowMask), _mm_srli_epi16(u, 8)), bias);
+      const __m128i index = _mm_add_epi16(_mm_or_si128(_mm_and_si128(v, rowMask), _mm_srli_epi16(u, 8)), bias);
       __m128i texels = zero;
       texels = _mm_insert_epi16(texels, texture[_mm_extract_epi16(index, 0)], 0);
       texels = _mm_insert_epi16(texels, texture[_mm_extract_epi16(index, 1)], 1);
@@ -111,8 +109,7 @@ void RotoZoomLayer(int16_t uc, int16_t vc, int16_t zoom, uint8_t angle, const ui
 #endif
 }
 
-void BlitCredit(const uint16_t* picture, int32_t width, int32_t height, int32_t x, int32_t y,
-                uint16_t* destination) {
+void BlitCredit(const uint16_t* picture, int32_t width, int32_t height, int32_t x, int32_t y, uint16_t* destination) {
   for (int32_t r = 0; r < height; ++r) {
     for (int32_t c = 0; c < width; ++c) {
       const uint16_t p = picture[r * width + c];

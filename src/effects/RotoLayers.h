@@ -9,16 +9,14 @@ constexpr int32_t RotoOffsetEntries = 801;  // depths 0 to 800
 // `zoom` (its depth: 256 is one texel per pixel across) over the whole 320 x 200
 // `destination`, with the texture position (uc, vc) (8.8, wrapping) at the screen
 // centre. Texels of 0 leave the destination pixel as it was.
-void RotoZoomLayer(int16_t uc, int16_t vc, int16_t zoom, uint8_t angle, const uint16_t* texture,
-                   uint16_t* destination);
+void RotoZoomLayer(int16_t uc, int16_t vc, int16_t zoom, uint8_t angle, const uint16_t* texture, uint16_t* destination);
 // The same as a plain loop, the reference of the fast one.
 void RotoZoomLayerReference(int16_t uc, int16_t vc, int16_t zoom, uint8_t angle, const uint16_t* texture,
                             uint16_t* destination);
 
 // Draws a credit picture of width x height at (x, y); white (0xFFFF) is transparent.
 // The placement must lie inside the frame.
-void BlitCredit(const uint16_t* picture, int32_t width, int32_t height, int32_t x, int32_t y,
-                uint16_t* destination);
+void BlitCredit(const uint16_t* picture, int32_t width, int32_t height, int32_t x, int32_t y, uint16_t* destination);
 
 // Entry p = low 16 bits of trunc(sin(p * 3.14159265 / 800) * 120000): the horizontal
 // texture position at the screen centre of a layer at depth p.

@@ -1,5 +1,7 @@
 #include "effects/SphereTunnel.h"
 
+#include <cstring>
+
 #include "assets/Pictures.h"
 #include "effects/MeshRenderer.h"
 #include "effects/Parts.h"
@@ -19,12 +21,21 @@ void DrawTunnel(uint16_t offset, const uint16_t* texture, uint16_t* target) {
 }
 
 void BlendOverlay(const uint16_t* overlay, uint16_t* target) {
-  for (int32_t i = 0; i < FramePixels; ++i) {
-    const uint16_t o = overlay[i];
-    if (o == OverlayKey) continue;
-    // Each channel's lowest bit is dropped before the addition, so no channel
-    // carries into the next.
-    target[i] = static_cast<uint16_t>(((target[i] >> 1) & 0x7BEF) + ((o >> 1) & 0x7BEF));
+  // Eight pixels at a time (the compiler's vector extension, which it maps to the
+  // machine's SIMD registers or to plain code). Each channel's lowest bit is
+  // dropped before the addition, so no channel carries into the next; where the
+  // overlay holds the key, the frame's pixel stays.
+  using Pixels = uint16_t __attribute__((vector_size(16)));
+  constexpr int32_t Lanes = 8;
+  static_assert(FramePixels % Lanes == 0);
+  for (int32_t i = 0; i < FramePixels; i += Lanes) {
+    Pixels o, t;
+    std::memcpy(&o, overlay + i, sizeof o);
+    std::memcpy(&t, target + i, sizeof t);
+    const Pixels blend = ((t >> 1) & 0x7BEF) + ((o >> 1) & 0x7BEF);
+    const Pixels keep = reinterpret_cast<Pixels>(o == OverlayKey);
+    const Pixels result = (t & keep) | (blend & ~keep);
+    std::memcpy(target + i, &result, sizeof result);
   }
 }
 

@@ -100,6 +100,11 @@ void StartUp() {
   LoadPcx("load1.pcx", frame, FramePixels);
   DisplayUpdate();
 
+  PrepareShowData();
+  StartMusic("tsss.xm");
+}
+
+void PrepareShowData() {
   InitRenderer(320, 200);
   ClearDepth();
   SetViewport(320, 200);
@@ -112,7 +117,6 @@ void StartUp() {
   Load3DAssets();
   LoadFontPicture();
   BuildSinCosTables();
-  StartMusic("tsss.xm");
 }
 
 void RunShow() {

@@ -16,6 +16,10 @@ extern int32_t SyncValue;
 
 [[noreturn]] void RunShow();
 void StartUp();
+
+// The part of start-up behind the loading picture: the renderer, the tables, the
+// pictures, the 3D assets and the font picture, in the show's order.
+void PrepareShowData();
 [[noreturn]] void EndShow();
 
 // Called once per frame by every part, after drawing and before the update:

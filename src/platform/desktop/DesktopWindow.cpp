@@ -286,6 +286,18 @@ bool DesktopEnsureWindow() {
     Window.failed = true;
     return false;
   }
+  // With no display to show on, SDL falls back to its offscreen driver: a window
+  // nobody sees and no keyboard, so the menu would wait for ever. Only when asked for
+  // by name (SDL_VIDEODRIVER) is such a driver used.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+      !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+    std::fprintf(stderr, "obuk: no window: no display to show it on\n");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    Window.failed = true;
+    return false;
+  }
   Window.window = SDL_CreateWindow("OBUK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, StartWidth, StartHeight,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (Window.window) {
@@ -316,6 +328,7 @@ bool DesktopEnsureWindow() {
   Window.lastFrame = Clock::now();
   Window.videoOpen = true;
   SDL_StartTextInput();
+  SDL_ShowCursor(SDL_DISABLE);  // no mouse pointer over the picture, as on the machine it was made for
   Redraw();
   return true;
 }

@@ -57,17 +57,17 @@ std::vector<BftGlyph> MakeFont(float size, const LetterStyle& style, int32_t cel
 
 std::vector<BftGlyph> MakeTitleFontGlyphs() {
   LetterStyle style;
-  style.pen = 2.3f;
-  style.outline = 1.4f;
+  style.pen = 2.1f;
+  style.outline = 1.2f;
   style.fill = {{0, 0xFFFFE0}, {0.3f, 0xFFE040}, {0.6f, 0xFF8020}, {1, 0xD02060}};
   style.outlineColour = 0x0A0820;
-  style.bevel = 2.3f;
+  style.bevel = 2.1f;
   style.shine = 0.9f;
   style.hardEdge = true;
-  style.shadowX = 2;
-  style.shadowY = 2;
+  style.shadowX = 1.5f;
+  style.shadowY = 1.5f;
   style.shadowAlpha = 1;
-  return MakeFont(16, style, TitleFontHeight, 8, [](const Rgb& c) {
+  return MakeFont(15, style, TitleFontHeight, 8, [](const Rgb& c) {
     const uint16_t p = ToRgb565(c);
     return p == 0 ? static_cast<uint16_t>(0x0841) : p;
   });

@@ -58,6 +58,7 @@ struct Section {
   bool clap = false;                // clap with the snare
   int32_t padVolume = 24;
   int32_t level = 64;               // scales the whole section (for fades)
+  std::vector<int32_t> scale;       // when given, a second voice sings a third below the lead
 };
 
 int32_t Scaled(int32_t volume, const Section& s) { return volume * s.level / 64; }
@@ -71,27 +72,30 @@ void DrumBar(Song& song, int32_t p, int32_t bar, const Section& s, bool lastBar)
     case Drums::None: break;
     case Drums::Light:
       if (bar == 0) hit(Kick, 0, KickI, 52);
-      for (int32_t r = 2; r < 16; r += 4) hit(Hat, r, HatI, 26);
-      hit(Perc, 12, SnareI, 18);
+      for (int32_t r = 2; r < 16; r += 4) hit(Hat, r, HatI, 38);
+      hit(Perc, 12, SnareI, 26);
       break;
     case Drums::Four:
       for (int32_t r = 0; r < 16; r += 4) hit(Kick, r, KickI, 60);
-      hit(Snare, 4, SnareI, 48);
-      hit(Snare, 12, SnareI, 50);
+      hit(Snare, 4, SnareI, 60);
+      hit(Snare, 12, SnareI, 62);
+      hit(Snare, 7, SnareI, 14);  // ghost notes
+      if (bar % 2 == 1) hit(Snare, 10, SnareI, 12);
+      if (lastBar && !s.fill) hit(Kick, 14, KickI, 44);
       if (s.clap) {
         hit(Perc, 4, ClapI, 34);
         hit(Perc, 12, ClapI, 34);
       }
-      for (int32_t r = 2; r < 16; r += 4) hit(Hat, r, HatI, 36);
-      for (int32_t r = 1; r < 16; r += 2) hit(Hat, r, HatI, 14);
-      if (bar % 2 == 1) hit(Hat, 14, OpenHatI, 28);
+      for (int32_t r = 2; r < 16; r += 4) hit(Hat, r, HatI, 50);
+      for (int32_t r = 1; r < 16; r += 2) hit(Hat, r, HatI, 22);
+      if (bar % 2 == 1) hit(Hat, 14, OpenHatI, 36);
       break;
     case Drums::Half:
       hit(Kick, 0, KickI, 60);
       hit(Kick, 7, KickI, 40);
       hit(Kick, 10, KickI, 54);
-      hit(Snare, 8, SnareI, 52);
-      for (int32_t r = 0; r < 16; r += 2) hit(Hat, r, HatI, r % 4 == 2 ? 30 : 18);
+      hit(Snare, 8, SnareI, 62);
+      for (int32_t r = 0; r < 16; r += 2) hit(Hat, r, HatI, r % 4 == 2 ? 44 : 26);
       break;
     case Drums::Drive:
       for (int32_t r = 0; r < 16; r += 4) hit(Kick, r, KickI, 62);
@@ -99,9 +103,9 @@ void DrumBar(Song& song, int32_t p, int32_t bar, const Section& s, bool lastBar)
         hit(Snare, 4, ClapI, 44);
         hit(Snare, 12, ClapI, 44);
       }
-      for (int32_t r = 2; r < 16; r += 4) hit(Hat, r, OpenHatI, 26);
+      for (int32_t r = 2; r < 16; r += 4) hit(Hat, r, OpenHatI, 36);
       for (int32_t r = 0; r < 16; ++r)
-        if (r % 4 != 2) hit(Perc, r, HatI, r % 4 == 0 ? 22 : 12);
+        if (r % 4 != 2) hit(Perc, r, HatI, r % 4 == 0 ? 34 : 20);
       if (bar % 4 == 3) hit(Snare, 15, SnareI, 30);
       break;
   }
@@ -179,11 +183,33 @@ void Arrange(Song& song, const Section& s) {
     ArpBar(song, p, bar, s, chord);
     previous = name;
   }
+  // Spread the band across the stereo field (effect 8: set panning).
+  static const uint8_t panning[ChannelCount] = {128, 120, 168, 96, 128, 64, 128, 192, 112, 176, 72, 150, 128, 128};
+  for (int32_t c = 0; c < SyncChannel; ++c) song.Effect(p, 0, c, 8, panning[c]);
   if (s.crash) song.Note(p, 0, Crash, 49, CrashI, Scaled(40, s));
+  // Voices that rest in this section let go of what the section before held.
+  if (s.bass == BassLine::None) song.Note(p, 0, Bass, XmKeyOff, 0);
+  if (!s.pad)
+    for (int32_t c = Pad1; c <= Pad3; ++c) song.Note(p, 0, c, XmKeyOff, 0);
+  if (s.lead.empty()) {
+    song.Note(p, 0, Lead, XmKeyOff, 0);
+    song.Note(p, 0, Echo, XmKeyOff, 0);
+  }
+  if (s.lead.empty() || s.scale.empty()) song.Note(p, 0, Spare, XmKeyOff, 0);
+  // Balance the instruments: every note's volume scaled by its instrument's gain.
+  static const int32_t gain[12] = {0, 64, 64, 64, 64, 64, 64, 42, 64, 64, 64, 64};
+  XmPattern& pattern = song.module.patterns[static_cast<size_t>(p)];
+  for (XmCell& cell : pattern.cells) {
+    if (cell.note == 0 || cell.note > 96 || cell.instrument == 0 || cell.instrument >= 12) continue;
+    const int32_t volume = cell.volume >= 0x10 && cell.volume <= 0x50 ? cell.volume - 0x10 : 64;
+    cell.volume = static_cast<uint8_t>(0x10 + volume * gain[cell.instrument] / 64);
+  }
   if (!s.lead.empty()) {
-    Phrase(song, p, Lead, 0, s.lead, LeadI, Scaled(40, s), s.leadTranspose);
+    Phrase(song, p, Lead, 0, s.lead, LeadI, Scaled(54, s), s.leadTranspose, 0x23);
+    if (!s.scale.empty())
+      Phrase(song, p, Spare, 0, Harmony(s.lead, s.scale, -2), LeadI, Scaled(30, s), s.leadTranspose, 0x23);
     // The echo: the same phrase three rows later, quieter, on the pluck.
-    Phrase(song, p, Echo, 3, s.lead, PluckI, Scaled(14, s), s.leadTranspose + 12);
+    Phrase(song, p, Echo, 3, s.lead, PluckI, Scaled(18, s), s.leadTranspose + 12);
   }
   if (s.pad && s.level < 64) {
     // A quieter section sets the held pad voices to its level as well.
@@ -200,6 +226,9 @@ void Place(Song& song, const char* module) {
 }
 
 // --- "tsss.xm": A minor, 120 BPM; the title, the credits, the 3D scenes, the lit water.
+const std::vector<int32_t> AMinor = {0, 2, 4, 5, 7, 9, 11};          // C D E F G A B
+const std::vector<int32_t> AMinorHarmonic = {0, 2, 4, 5, 8, 9, 11};  // with G#, for the E chord
+const std::vector<int32_t> CMajor = {0, 2, 4, 5, 7, 9, 11};
 const char* const VerseA =
     "E5:6 D5:2 C5:4 E5:4  A5:6 G5:2 F5:4 E5:4  G5:6 E5:2 C5:4 D5:4  B4:8 D5:4 G5:4";
 const char* const VerseB =
@@ -260,10 +289,12 @@ XmModule TitleModule() {
     s.crash = true;
     s.chords = chorus1;
     s.lead = ChorusA;
+    s.scale = AMinor;
     Arrange(song, s);
     s.crash = false;
     s.chords = chorus2;
     s.lead = ChorusB;
+    s.scale = AMinorHarmonic;
     s.fill = true;
     Arrange(song, s);
     s = {};
@@ -300,10 +331,12 @@ XmModule TitleModule() {
   s.clap = true;
   s.crash = true;
   s.lead = ChorusA;
+  s.scale = AMinor;
   Arrange(song, s);
   s.crash = false;
   s.chords = chorus2;
   s.lead = ChorusB;
+  s.scale = AMinorHarmonic;
   s.fill = true;
   Arrange(song, s);
   // 112 s: the still picture; the music settles.
@@ -452,14 +485,17 @@ XmModule GreetingsModule() {
   s.clap = true;
   s.crash = true;
   s.lead = GreetChorus;
+  s.scale = CMajor;
   Arrange(song, s);
   s.crash = false;
   s.chords = verse;
   s.bass = BassLine::Eighths;
   s.lead = GreetA;
+  s.scale = {};
   Arrange(song, s);
   s.chords = {"F", "G", "C", "C"};
   s.lead = GreetEnd;
+  s.scale = CMajor;
   s.fill = true;
   Arrange(song, s);
   // 56 s: winding down; the last names, then the end.

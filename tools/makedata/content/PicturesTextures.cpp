@@ -75,10 +75,10 @@ Picture Label() {
   style.outline = 0;
   style.fill = {{0, 0x1A2A50}, {1, 0x0A1430}};
   style.bevel = 0;
-  DrawLettering(image, CentredText("OBUK", 128, 122, 34, 4, 8), style);
+  DrawLettering(image, CentredText("OBUK", 128, 119, 30, 4, 8), style);
   LetterStyle small = style;
   small.pen = 1;
-  DrawLettering(image, CentredText("CARGO 2026", 128, 143, 7, 1, 2), small);
+  DrawLettering(image, CentredText("CARGO 2026", 128, 144, 7, 1, 2), small);
   return {"text2.pcx", S, S, ToPixels(image)};
 }
 

@@ -32,44 +32,50 @@ float WrapDelta(float d, float period) { return d - period * std::round(d / peri
 }  // namespace
 
 Picture MakeWaterBackground() {
-  constexpr int32_t W = 320, H = 200, Tile = 8;
+  constexpr int32_t W = 320, H = 200, Tile = 5;
   Image image(W, H);
   const float cx = 160, cy = 100;
+  // The colour of the floor's design at a point: a gold star in a medallion, rings
+  // in the corners and a border, all on turquoise.
+  const auto design = [&](float x, float y) -> Rgb {
+    const float border = std::min({x, y, W - x, H - y});
+    if (border < 6) return Hex(0x0A2A5A);
+    if (border < 11) return (static_cast<int32_t>((x + y) / 10) % 2) ? Hex(0xE8B040) : Hex(0x0A2A5A);
+    if (border < 14) return Hex(0x0A2A5A);
+    const float dx = x - cx, dy = (y - cy) * 1.1f;
+    const float r = std::hypot(dx, dy), a = std::atan2(dy, dx);
+    if (r < 76) {
+      if (r > 70) return Hex(0x0A2A5A);
+      if (r > 64) return std::cos(a * 24) > 0.5f ? Hex(0xFFD060) : Hex(0x104A8A);
+      const float star = 60 * (0.42f + 0.58f * std::pow(std::fabs(std::cos(a * 4)), 6.0f));
+      const float inner = 34 * (0.5f + 0.5f * std::pow(std::fabs(std::cos(a * 4 + 0.785f)), 4.0f));
+      if (r < 9) return Hex(0xFFF0B0);
+      if (r < 13) return Hex(0xC05010);
+      if (r < inner) return Mix(Hex(0xFFE070), Hex(0xE07820), r / inner);
+      if (r < star) return Mix(Hex(0xF0B030), Hex(0xA85010), (r - inner) / std::max(1.0f, star - inner));
+      return Mix(Hex(0x0E6A7A), Hex(0x0A3A6A), r / 64);
+    }
+    // Rings around each corner.
+    const float corner = std::min({std::hypot(x, y), std::hypot(W - x, y), std::hypot(x, H - y), std::hypot(W - x, H - y)});
+    if (corner < 66) {
+      const float band = std::fmod(corner, 16.0f);
+      if (band < 4) return Hex(0xE8B040);
+      if (band < 7) return Hex(0x0A2A5A);
+    }
+    // The open floor: turquoise waves.
+    const float wave = std::sin(x * 0.08f + std::sin(y * 0.05f) * 2.5f) * std::cos(y * 0.07f - x * 0.02f);
+    return wave > 0.45f ? Hex(0x38D8CC) : wave < -0.55f ? Hex(0x1488A8) : Hex(0x20B4B8);
+  };
   for (int32_t ty = 0; ty < H / Tile; ++ty) {
     for (int32_t tx = 0; tx < W / Tile; ++tx) {
-      // The tile's colour comes from the pattern at its centre.
-      const float mx = static_cast<float>(tx * Tile + Tile / 2), my = static_cast<float>(ty * Tile + Tile / 2);
-      const float r = std::hypot(mx - cx, (my - cy) * 1.2f);
-      const float a = std::atan2(my - cy, mx - cx);
-      Rgb c;
-      const float border = std::min({mx, my, W - mx, H - my});
-      if (border < 18) {
-        // A meander border: gold on deep blue.
-        const int32_t u = (border < 9 ? 0 : 1);
-        const int32_t along = (mx < 18 || mx > W - 18) ? ty : tx;
-        c = ((along + u) % 3 == 0) ? Hex(0xE8B040) : Hex(0x0B2A5A);
-      } else if (r < 20) {
-        c = Hex(0xFFD860);
-      } else if (r < 70) {
-        // A gold sun of twelve rays on turquoise.
-        const float ray = std::cos(a * 12);
-        c = (ray > 0.55f - (r - 20) / 160) ? Hex(0xE8A030) : Hex(0x18B0B0);
-        if (r > 62) c = Hex(0x083060);
-      } else {
-        const float ring = std::fmod(r, 26.0f);
-        const float wave = std::sin(a * 16 + r * 0.08f);
-        if (ring < 5) c = Hex(0x0A3C78);
-        else if (ring < 8) c = Hex(0xF0C050);
-        else c = wave > 0.3f ? Hex(0x20C8C0) : (wave < -0.6f ? Hex(0x1070A0) : Hex(0x40E0D0));
-      }
-      const float jitter = 0.82f + 0.3f * Hash01(tx, ty, 7);
-      c = c * jitter;
+      const float mx = static_cast<float>(tx * Tile) + Tile / 2.0f, my = static_cast<float>(ty * Tile) + Tile / 2.0f;
+      const Rgb c = design(mx, my) * (0.88f + 0.22f * Hash01(tx, ty, 7));
       for (int32_t y = 0; y < Tile; ++y) {
         for (int32_t x = 0; x < Tile; ++x) {
           Rgb p = c;
-          if (x == 0 || y == 0) p = Hex(0x3A3028);                    // grout
-          else if (x == 1 || y == 1) p = p * 1.25f;                   // lit edge
-          else if (x == Tile - 1 || y == Tile - 1) p = p * 0.7f;      // shaded edge
+          if (x == 0 || y == 0) p = Hex(0x30281E);                     // grout
+          else if (x == 1 || y == 1) p = p * 1.18f;                    // lit edge
+          else if (x == Tile - 1 || y == Tile - 1) p = p * 0.78f;      // shaded edge
           image.At(tx * Tile + x, ty * Tile + y) = p;
         }
       }
@@ -79,8 +85,8 @@ Picture MakeWaterBackground() {
     for (int32_t x = 0; x < W; ++x) {
       const float fx = static_cast<float>(x), fy = static_cast<float>(y);
       const float light = Caustic(fx / 38, fy / 38);
-      const float shade = 0.72f + 0.28f * Fbm(fx / 90, fy / 90, 3, 95);
-      image.At(x, y) = image.At(x, y) * shade + Hex(0xC8FFF0) * (light * 0.55f);
+      const float shade = 0.78f + 0.22f * Fbm(fx / 90, fy / 90, 3, 95);
+      image.At(x, y) = image.At(x, y) * shade + Hex(0xC8FFF0) * (light * 0.4f);
     }
   }
   return {"wback.pcx", W, H, ToPixels(image)};

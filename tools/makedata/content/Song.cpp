@@ -104,6 +104,7 @@ void Song::Note(int32_t pattern, int32_t row, int32_t channel, uint8_t note, uin
 }
 
 void Song::Effect(int32_t pattern, int32_t row, int32_t channel, uint8_t effect, uint8_t param) {
+  if (row < 0 || row >= module.patterns[static_cast<size_t>(pattern)].rows) return;
   XmCell& c = Cell(pattern, row, channel);
   c.effect = effect;
   c.param = param;
@@ -139,7 +140,7 @@ double Song::Length() const {
 }
 
 int32_t Phrase(Song& song, int32_t pattern, int32_t channel, int32_t row, const std::string& phrase, uint8_t instrument,
-               int32_t volume, int32_t transpose) {
+               int32_t volume, int32_t transpose, uint8_t vibrato) {
   std::istringstream in(phrase);
   std::string token;
   while (in >> token) {
@@ -151,8 +152,41 @@ int32_t Phrase(Song& song, int32_t pattern, int32_t channel, int32_t row, const 
     } else if (what != "~") {
       const uint8_t n = NoteNumber(what);
       if (n != 0) song.Note(pattern, row, channel, static_cast<uint8_t>(std::clamp(n + transpose, 1, 96)), instrument, volume);
+      // Long notes sing: a gentle vibrato from their fourth row on (effect 4 goes on
+      // only while it is repeated).
+      if (n != 0 && vibrato != 0)
+        for (int32_t r = 3; r < rows; ++r) song.Effect(pattern, row + r, channel, 4, vibrato);
     }
     row += rows;
   }
   return row;
+}
+
+std::string Harmony(const std::string& phrase, const std::vector<int32_t>& scale, int32_t steps) {
+  static const char* const names[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+  std::istringstream in(phrase);
+  std::ostringstream out;
+  std::string token;
+  while (in >> token) {
+    const size_t colon = token.find(':');
+    const std::string what = token.substr(0, colon);
+    const std::string rest = colon == std::string::npos ? std::string() : token.substr(colon);
+    const uint8_t n = NoteNumber(what);
+    if (n == 0) {
+      out << token << ' ';
+      continue;
+    }
+    // The nearest scale degree at or below the note, moved by `steps` degrees.
+    int32_t note = n - 1;
+    while (std::find(scale.begin(), scale.end(), note % 12) == scale.end()) --note;
+    const int32_t count = static_cast<int32_t>(scale.size());
+    int32_t degree = static_cast<int32_t>(std::find(scale.begin(), scale.end(), note % 12) - scale.begin());
+    int32_t octave = note / 12;
+    degree += steps;
+    while (degree < 0) degree += count, --octave;
+    while (degree >= count) degree -= count, ++octave;
+    const int32_t shifted = std::clamp(octave * 12 + scale[static_cast<size_t>(degree)], 0, 95);
+    out << names[shifted % 12] << shifted / 12 << rest << ' ';
+  }
+  return out.str();
 }

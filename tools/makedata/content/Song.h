@@ -48,5 +48,11 @@ struct Song {
 // A phrase: tokens "NOTE:ROWS" ("E5:6"), "r:ROWS" for a rest that releases the
 // note before it, "~:ROWS" to hold it longer. Places it from `row` on and returns
 // the row after it.
+// Notes of `vibrato`'s depth and speed (effect 4's parameter, 0 for none) sing from
+// their fourth row on.
 int32_t Phrase(Song& song, int32_t pattern, int32_t channel, int32_t row, const std::string& phrase, uint8_t instrument,
-               int32_t volume, int32_t transpose = 0);
+               int32_t volume, int32_t transpose = 0, uint8_t vibrato = 0);
+
+// The phrase moved by `steps` degrees of a scale (pitch classes in rising order):
+// a second voice in thirds is Harmony(phrase, scale, -2).
+std::string Harmony(const std::string& phrase, const std::vector<int32_t>& scale, int32_t steps);

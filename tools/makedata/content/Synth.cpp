@@ -51,7 +51,10 @@ XmInstrument Instrument(const char* name, XmSample sample, XmEnvelope volume, ui
   return instrument;
 }
 
-XmSample OneShot(const std::vector<double>& wave, double peak, uint8_t volume) {
+XmSample OneShot(std::vector<double> wave, double peak, uint8_t volume) {
+  // A short fade at the end, so that the sample stops without a click.
+  const size_t fade = std::min<size_t>(256, wave.size());
+  for (size_t i = 0; i < fade; ++i) wave[wave.size() - 1 - i] *= static_cast<double>(i) / static_cast<double>(fade);
   XmSample s;
   s.data = ToSample(wave, peak);
   s.volume = volume;
@@ -202,7 +205,7 @@ XmInstrument MakeBass(const char* name, double brightness, double pulseWidth) {
       {1}, SynthPeriod, 48, 0.05,
       [&](int32_t h) { return (0.6 * Saw(h) + 0.6 * Pulse(h, pulseWidth)) * LowPass(h, cutoff) + (h == 1 ? 0.5 : 0.0); },
       [&](int32_t h) { return (0.6 * Saw(h) + 0.6 * Pulse(h, pulseWidth)) * LowPass(h, cutoff * 3) + (h == 1 ? 0.5 : 0.0); },
-      0.9, 64);
+      0.9, 46);
   return Instrument(name, std::move(s), Envelope({{0, 64}, {6, 52}, {30, 44}, {200, 30}}, 2), 2400);
 }
 
@@ -221,7 +224,7 @@ XmInstrument MakeLead(const char* name, double brightness, double pulseWidth) {
   const int32_t loop = SynthPeriod * 128;
   XmSample s = Additive(
       {128, 129}, loop, 1, 0.06, [&](int32_t h) { return Pulse(h, pulseWidth) * LowPass(h, cutoff); },
-      [&](int32_t h) { return Pulse(h, pulseWidth) * LowPass(h, cutoff * 2); }, 0.8, 52);
+      [&](int32_t h) { return Pulse(h, pulseWidth) * LowPass(h, cutoff * 2); }, 0.8, 64);
   return Instrument(name, std::move(s), Envelope({{0, 64}, {5, 54}, {24, 46}, {160, 36}}, 2), 1600);
 }
 
