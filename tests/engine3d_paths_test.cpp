@@ -66,7 +66,7 @@ TEST_F(ShowPathsTest, MovementsHaveTheirFramesAndTracks) {
 
 TEST_F(ShowPathsTest, BoundObjectsStayInView) {
   for (int32_t s = 0; s < MovementSceneCount; ++s) {
-    const SceneSpec& scene = MovementScenes[s];
+    const SceneEntry& scene = MovementScenes[s];
     for (int32_t b = 0; b < scene.bindingCount; ++b) {
       int32_t seen = 0;
       for (int32_t f = 0; f < scene.endIndex; ++f) {

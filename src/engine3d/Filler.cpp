@@ -279,6 +279,9 @@ void DrawFace(const Face3D& face) {
       bottom = std::max(bottom, polygon[i].row);
     }
   }
+  // A polygon flat on one row writes no edge data: it draws nothing (the tables still
+  // hold an earlier face's ends there).
+  if (top == bottom) return;
   for (int32_t i = 0; i < n; ++i) WalkEdge(polygon[i], polygon[i + 1]);
 
   uint16_t* colour = ColourPixels();

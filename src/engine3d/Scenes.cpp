@@ -17,7 +17,7 @@
 BurstOriginRecord BurstOrigin;
 Particle Particles[ParticleCount];
 
-const SceneSpec MovementScenes[MovementSceneCount] = {
+const SceneEntry MovementScenes[MovementSceneCount] = {
     {&CanMovement, 799, {{2, &Ship1Object}, {3, &CanObject}, {}}, 2, false},
     {&Obuk1Movement, 399, {{2, &Ship1Object}, {3, &Ship1Object}, {4, &ObukObject}}, 3, false},
     {&TupoMovement, 199, {{2, &LowcObject}, {3, &LowcObject}, {}}, 2, false},
@@ -191,7 +191,7 @@ void ParticleBurst() {
 }
 
 void Run3DScenes() {
-  for (const SceneSpec& scene : MovementScenes) {
+  for (const SceneEntry& scene : MovementScenes) {
     PlayMovementScene(*scene.movement, scene.endIndex, scene.bindings, scene.bindingCount, scene.trail);
   }
   ParticleBurst();
