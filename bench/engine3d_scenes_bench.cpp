@@ -43,7 +43,7 @@ void Prepare() {
 
 void SceneFrame(benchmark::State& state) {
   Prepare();
-  const SceneSpec& scene = MovementScenes[state.range(0)];
+  const SceneEntry& scene = MovementScenes[state.range(0)];
   int32_t f = 0;
   for (auto _ : state) {
     DrawMovementFrame(*scene.movement, f, scene.bindings, scene.bindingCount, scene.trail);
@@ -57,7 +57,7 @@ BENCHMARK(SceneFrame)->DenseRange(0, MovementSceneCount - 1)->Unit(benchmark::kM
 
 void BurstFrame(benchmark::State& state) {
   Prepare();
-  const SceneSpec& hunt = MovementScenes[3];
+  const SceneEntry& hunt = MovementScenes[3];
   DrawMovementFrame(*hunt.movement, hunt.endIndex - 1, hunt.bindings, hunt.bindingCount, hunt.trail);
   const MovementFrame last = MovementAt(*hunt.movement, 2, hunt.endIndex);
   BurstOrigin = {last.x, last.y, last.z};

@@ -52,7 +52,7 @@ TEST(LookAtScenes, DISABLED_WriteFrames) {
     }
   }
   for (int32_t s = 0; s < MovementSceneCount; ++s) {
-    const SceneSpec& scene = MovementScenes[s];
+    const SceneEntry& scene = MovementScenes[s];
     for (int32_t f = 0; f < scene.endIndex; f += 50) {
       DrawMovementFrame(*scene.movement, f, scene.bindings, scene.bindingCount, scene.trail);
       char name[64];
@@ -60,7 +60,7 @@ TEST(LookAtScenes, DISABLED_WriteFrames) {
       WritePpm(dir + name);
     }
   }
-  const SceneSpec& hunt = MovementScenes[3];
+  const SceneEntry& hunt = MovementScenes[3];
   for (int32_t f = 740; f < 749; f += 4) {
     DrawMovementFrame(*hunt.movement, f, hunt.bindings, hunt.bindingCount, hunt.trail);
     WritePpm(dir + "/scene4_end" + std::to_string(f) + ".ppm");

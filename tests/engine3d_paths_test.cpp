@@ -66,7 +66,7 @@ TEST_F(ShowPathsTest, MovementsHaveTheirFramesAndTracks) {
 
 TEST_F(ShowPathsTest, BoundObjectsStayInView) {
   for (int32_t s = 0; s < MovementSceneCount; ++s) {
-    const SceneSpec& scene = MovementScenes[s];
+    const SceneEntry& scene = MovementScenes[s];
     for (int32_t b = 0; b < scene.bindingCount; ++b) {
       int32_t seen = 0;
       for (int32_t f = 0; f < scene.endIndex; ++f) {
@@ -106,6 +106,32 @@ TEST_F(ShowPathsTest, GlobEnclosesEveryCameraAndObject) {
   }
   // Farthest glob point from any camera: well below depth 32000.
   EXPECT_LT(radius * 1.25f, 32000.0f);
+}
+
+// The ColourBuffer is never cleared: glob, seen from inside, must cover every pixel
+// from every camera of every scene.
+TEST_F(ShowPathsTest, GlobCoversTheWholeScreen) {
+  int32_t holes = 0;
+  for (int32_t s = 0; s < MovementSceneCount; ++s) {
+    const Movement& m = *MovementScenes[s].movement;
+    for (int32_t f = 0; f < MovementScenes[s].endIndex; f += 10) {
+      const MovementFrame camera = MovementAt(m, 0, f);
+      SetCameraAngles(-camera.ax, -camera.ay, camera.az);
+      SetCameraPosition(camera.x, camera.y, camera.z);
+      ClearDepthBuffer();
+      GlobObject.x = GlobObject.y = GlobObject.z = 0;
+      GlobObject.ax = GlobObject.ay = GlobObject.az = 0;
+      DrawObject(GlobObject);
+      int32_t covered = 0;
+      for (int32_t i = 0; i < EnginePixels; ++i) covered += DepthValues()[i] < DepthClearValue;
+      // Where a shared edge runs off screen, the two faces clip it from opposite ends
+      // and their crossings may truncate a pixel apart: a few pinholes along that
+      // edge keep the previous frame's (nearly identical) sky. More is a gap in glob.
+      EXPECT_GE(covered, EnginePixels - 16) << "scene " << s + 1 << " frame " << f;
+      holes += EnginePixels - covered;
+    }
+  }
+  std::printf("glob left %d pixels uncovered in the sampled frames\n", holes);
 }
 
 }  // namespace

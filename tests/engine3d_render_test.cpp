@@ -176,6 +176,18 @@ TEST_F(RenderTest, OnePixelSpanAndTexelAddressing) {
   EXPECT_EQ(DepthValues()[50 * 320 + 160], 256u * 65536u);
 }
 
+TEST_F(RenderTest, PolygonFlatOnOneRowDrawsNothing) {
+  // A wide face leaves its ends in the edge tables at row 0.
+  const float wide[3][3] = {{-2000, -100, 256}, {2000, -100, 256}, {0, 300, 256}};
+  DrawFace(Face(v_, wide, 5));
+  ClearDepthBuffer();
+  // A face above the screen whose tip touches row 0: clipped, it lies on that row.
+  Vertex3D w[3];
+  const float tip[3][3] = {{-100, -300, 256}, {100, -300, 256}, {0, -100, 256}};
+  DrawFace(Face(w, tip, 9));
+  EXPECT_EQ(DrawnPixels(), 0);
+}
+
 TEST_F(RenderTest, ObjectsWithSubObjects) {
   // A triangle wound towards the viewer in the file's own terms (y up), twice: as
   // the main mesh and as a sub-object, which sits at its position plus the parent's.

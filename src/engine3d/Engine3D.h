@@ -148,9 +148,38 @@ struct ScreenPoint {
   int32_t row = 0;
   uint32_t depth = 0;
 };
-ScreenPoint ProjectPoint(float x, float y, float z);
-// trunc(value x (1 / z) x 256 + centre), the projection of one coordinate.
-int32_t ProjectCoordinate(float value, float z, int32_t centre);
+// trunc(value x (1 / z) x 256 + centre), the projection of one coordinate, in
+// extended precision.
+int32_t ProjectCoordinateExtended(float value, float z, int32_t centre);
+
+// The same from a precomputed 1 / z. Double precision gives the same whole number
+// unless the result lies within a hair of one, and only there is the extended
+// product worth its cost.
+inline int32_t ProjectCoordinate(float value, float z, double inverseZ, int32_t centre) {
+  const double quick = static_cast<double>(value) * inverseZ * 256.0 + centre;
+  if (quick > -2.0e9 && quick < 2.0e9) {
+    const int32_t whole = static_cast<int32_t>(quick);
+    const double fraction = quick < whole ? whole - quick : quick - whole;
+    if (fraction > 1.0e-6 && fraction < 1.0 - 1.0e-6) return whole;
+  }
+  return ProjectCoordinateExtended(value, z, centre);
+}
+inline int32_t ProjectCoordinate(float value, float z, int32_t centre) {
+  return ProjectCoordinate(value, z, 1.0 / static_cast<double>(z), centre);
+}
+
+inline ScreenPoint ProjectPoint(float x, float y, float z) {
+  const double inverse = 1.0 / static_cast<double>(z);
+  ScreenPoint p;
+  p.column = ProjectCoordinate(x, z, inverse, ProjectionCentreX);
+  p.row = ProjectCoordinate(y, z, inverse, ProjectionCentreY);
+  // z x 65536 is exact in double. A depth beyond the signed 32-bit range is marked
+  // 0x80000000, farther than any depth the scenes clear to.
+  const double depth = static_cast<double>(z) * 65536.0;
+  p.depth = depth < 2147483648.0 && depth >= -2147483648.0 ? static_cast<uint32_t>(static_cast<int32_t>(depth))
+                                                          : 0x80000000u;
+  return p;
+}
 // The camera-space point of a world point, as an unrotated mesh's origin lands
 // there (z of 0 becomes 0.1).
 void CameraPoint(float x, float y, float z, float& cx, float& cy, float& cz);

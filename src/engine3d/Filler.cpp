@@ -194,13 +194,10 @@ void FillRow(int32_t y, const uint16_t* texture, uint16_t* colour, uint32_t* dep
   uint32_t u = static_cast<uint32_t>(left.u), v = static_cast<uint32_t>(left.v);
   const int32_t base = y * EngineWidth;
   for (int32_t x = left.column; x <= right.column; ++x) {
-    // Written without a branch: the depth test passes and fails in runs too short
-    // to predict along the edges of what lies in front.
-    const uint32_t old = depth[base + x];
-    const bool nearer = old >= d;
-    const uint16_t texel = texture[((v >> 16) * TextureSide + (u >> 16)) & 0xFFFFu];
-    depth[base + x] = nearer ? d : old;
-    colour[base + x] = nearer ? texel : colour[base + x];
+    if (depth[base + x] >= d) {
+      depth[base + x] = d;
+      colour[base + x] = texture[((v >> 16) * TextureSide + (u >> 16)) & 0xFFFFu];
+    }
     d += static_cast<uint32_t>(dd);
     u += static_cast<uint32_t>(du);
     v += static_cast<uint32_t>(dv);
@@ -282,6 +279,9 @@ void DrawFace(const Face3D& face) {
       bottom = std::max(bottom, polygon[i].row);
     }
   }
+  // A polygon flat on one row writes no edge data: it draws nothing (the tables still
+  // hold an earlier face's ends there).
+  if (top == bottom) return;
   for (int32_t i = 0; i < n; ++i) WalkEdge(polygon[i], polygon[i + 1]);
 
   uint16_t* colour = ColourPixels();

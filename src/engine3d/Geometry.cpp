@@ -140,29 +140,8 @@ void TransformVertex(const Matrix& m, Vertex3D& vertex) {
   vertex.cameraZ = out[2] == 0.0f ? 0.1f : out[2];
 }
 
-int32_t ProjectCoordinate(float value, float z, int32_t centre) {
-  // The rule is trunc(value x (1 / z) x 256 + centre) in extended precision. Double
-  // precision gives the same whole number unless the result lies within a hair of
-  // one, and only there is the extended product worth its cost.
-  const double quick = static_cast<double>(value) * (1.0 / static_cast<double>(z)) * 256.0 + centre;
-  if (quick > -2.0e9 && quick < 2.0e9) {
-    const int32_t whole = static_cast<int32_t>(quick);
-    const double fraction = std::fabs(quick - whole);
-    if (fraction > 1.0e-6 && fraction < 1.0 - 1.0e-6) return whole;
-  }
+int32_t ProjectCoordinateExtended(float value, float z, int32_t centre) {
   return TruncTo<int32_t>(static_cast<long double>(value) * (1.0L / static_cast<long double>(z)) * 256.0L + centre);
-}
-
-ScreenPoint ProjectPoint(float x, float y, float z) {
-  ScreenPoint p;
-  p.column = ProjectCoordinate(x, z, ProjectionCentreX);
-  p.row = ProjectCoordinate(y, z, ProjectionCentreY);
-  // z x 65536 is exact in double. A depth beyond the signed 32-bit range is marked
-  // 0x80000000, farther than any depth the scenes clear to.
-  const double depth = static_cast<double>(z) * 65536.0;
-  p.depth = depth < 2147483648.0 && depth >= -2147483648.0 ? static_cast<uint32_t>(static_cast<int32_t>(depth))
-                                                          : 0x80000000u;
-  return p;
 }
 
 void CameraPoint(float x, float y, float z, float& cx, float& cy, float& cz) {

@@ -17,7 +17,7 @@
 BurstOriginRecord BurstOrigin;
 Particle Particles[ParticleCount];
 
-const SceneSpec MovementScenes[MovementSceneCount] = {
+const SceneEntry MovementScenes[MovementSceneCount] = {
     {&CanMovement, 799, {{2, &Ship1Object}, {3, &CanObject}, {}}, 2, false},
     {&Obuk1Movement, 399, {{2, &Ship1Object}, {3, &Ship1Object}, {4, &ObukObject}}, 3, false},
     {&TupoMovement, 199, {{2, &LowcObject}, {3, &LowcObject}, {}}, 2, false},
@@ -57,8 +57,11 @@ void PresentColourBuffer() {
 void DrawGlowSprite(float x, float y, float z, float size) {
   float px, py, pz;
   CameraPoint(x, y, z, px, py, pz);
-  const int64_t left = ProjectCoordinate(px - size, pz, 160), right = ProjectCoordinate(px + size, pz, 160);
-  const int64_t top = ProjectCoordinate(py - size, pz, 100), bottom = ProjectCoordinate(py + size, pz, 100);
+  const double inverse = 1.0 / static_cast<double>(pz);
+  const int64_t left = ProjectCoordinate(px - size, pz, inverse, 160);
+  const int64_t right = ProjectCoordinate(px + size, pz, inverse, 160);
+  const int64_t top = ProjectCoordinate(py - size, pz, inverse, 100);
+  const int64_t bottom = ProjectCoordinate(py + size, pz, inverse, 100);
 
   // Nearer than depth 6 (or behind the camera) nothing is drawn; nor beyond 32767,
   // whose depth would not fit 32 bits and lies behind every depth the scenes clear to.
@@ -188,7 +191,7 @@ void ParticleBurst() {
 }
 
 void Run3DScenes() {
-  for (const SceneSpec& scene : MovementScenes) {
+  for (const SceneEntry& scene : MovementScenes) {
     PlayMovementScene(*scene.movement, scene.endIndex, scene.bindings, scene.bindingCount, scene.trail);
   }
   ParticleBurst();

@@ -51,7 +51,7 @@ struct Particle {
 extern Particle Particles[ParticleCount];
 
 // The scene table: which movement, how long, which objects.
-struct SceneSpec {
+struct SceneEntry {
   const Movement* movement;
   int32_t endIndex;
   ObjectBinding bindings[3];
@@ -60,4 +60,4 @@ struct SceneSpec {
 };
 constexpr int32_t MovementSceneCount = 4;
 constexpr int32_t BurstEndIndex = 300;
-extern const SceneSpec MovementScenes[MovementSceneCount];
+extern const SceneEntry MovementScenes[MovementSceneCount];

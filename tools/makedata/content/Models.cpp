@@ -107,18 +107,23 @@ void AddQuad(Solid& mesh, Vec p0, Vec p1, Vec p2, Vec p3, double u0, double v0, 
 }
 
 // A body of revolution about the z axis: rings of `sides` points at the given z with
-// the given radii (x radius, y radius), closed by a point at each end.
+// the given radii (x radius, y radius), closed by a point at each end. The texture's
+// rows run round the body `around` times (a whole number dividing `sides`), its
+// columns along it over `along` of the picture.
 void AddLoft(Solid& mesh, const std::vector<Vec>& rings, int32_t sides, Vec centre, uint16_t texture,
-             double uRepeat, double vRepeat) {
+             int32_t around, double along) {
   auto ringPoint = [&](size_t r, int32_t s) {
     const double a = 2 * Pi * s / sides;
     return centre + Vec{rings[r].x * std::cos(a), rings[r].y * std::sin(a), rings[r].z};
   };
   for (size_t r = 0; r + 1 < rings.size(); ++r) {
-    const double v0 = vRepeat * static_cast<double>(r) / (rings.size() - 1);
-    const double v1 = vRepeat * static_cast<double>(r + 1) / (rings.size() - 1);
+    // The picture's columns run towards -z, so that (columns) x (rows) points out of
+    // the body and lettering reads the right way round from outside.
+    const double v0 = along * (1.0 - static_cast<double>(r) / (rings.size() - 1));
+    const double v1 = along * (1.0 - static_cast<double>(r + 1) / (rings.size() - 1));
+    const int32_t tile = sides / around;
     for (int32_t s = 0; s < sides; ++s) {
-      const double u0 = uRepeat * s / sides, u1 = uRepeat * (s + 1) / sides;
+      const double u0 = static_cast<double>(s % tile) / tile, u1 = static_cast<double>(s % tile + 1) / tile;
       const Vec p00 = ringPoint(r, s), p01 = ringPoint(r, s + 1);
       const Vec p10 = ringPoint(r + 1, s), p11 = ringPoint(r + 1, s + 1);
       // Going round by +angle and along by +z, the outward side is (along) x (round).
@@ -187,10 +192,10 @@ std::vector<ObjectMesh> Ship1() {
   AddLoft(body,
           {{0.0, 0.0, 7.5}, {0.7, 0.5, 6.2}, {1.5, 1.05, 4.2}, {1.9, 1.4, 1.2}, {1.85, 1.35, -2.5},
            {1.4, 0.95, -5.5}, {1.0, 0.7, -6.5}},
-          8, {0, 0, 0}, Plating, 2.0, 1.0);
+          8, {0, 0, 0}, Plating, 2, 1.0);
   Finish(hull, Scaled(body, ShipScale));
   AddLoft(canopy, {{0.0, 0.0, 4.6}, {0.7, 0.55, 3.2}, {0.7, 0.55, 1.2}, {0.0, 0.0, 0.2}}, 6,
-          {0, -1.15, 0}, LogoSurface, 1.0, 0.3);
+          {0, -1.15, 0}, LogoSurface, 1, 0.3);
   Finish(hull, Scaled(canopy, ShipScale));
 
   for (int32_t side = -1; side <= 1; side += 2) {
@@ -199,7 +204,8 @@ std::vector<ObjectMesh> Ship1() {
     const Vec outline[4] = {{1.6 * s, 0.3, 2.0}, {7.5 * s, 0.6, -3.2}, {7.5 * s, 0.6, -4.6}, {1.6 * s, 0.3, -4.8}};
     AddSlab(wing, outline, {0, 0.35, 0}, Plating, 0.0, 0.6, 1.0, 1.0);
     Finish(wings, Scaled(wing, ShipScale));
-    AddLoft(pod, {{0.0, 0.0, 1.2}, {0.6, 0.6, 0.3}, {0.6, 0.6, -3.6}, {0.75, 0.75, -4.4}, {0.5, 0.5, -4.7}}, 6, {4.2 * s, 0.9, -1.6}, Plating, 1.0, 0.5);
+    AddLoft(pod, {{0.0, 0.0, 1.2}, {0.6, 0.6, 0.3}, {0.6, 0.6, -3.6}, {0.75, 0.75, -4.4}, {0.5, 0.5, -4.7}}, 6,
+            {4.2 * s, 0.9, -1.6}, Plating, 2, 0.5);
     Finish(engines, Scaled(pod, ShipScale));
   }
   Solid tail;
@@ -233,17 +239,17 @@ std::vector<ObjectMesh> Lowc() {
 }
 
 // can: a large space container, a cylinder 54 units long and 13 in radius lying
-// along x, its label wrapped once around, with a plated rim at each end.
+// along x, its label twice round it, with a plated rim at each end.
 std::vector<ObjectMesh> Can() {
   ObjectMesh body, rims;
   std::vector<Vec> rings;
   for (int32_t i = 0; i <= 6; ++i) rings.push_back({13.0, 13.0, -27.0 + 9.0 * i});
   Solid tube;
-  AddLoft(tube, rings, 16, {0, 0, 0}, Label, 1.0, 1.0);
+  AddLoft(tube, rings, 16, {0, 0, 0}, Label, 2, 1.0);
   Finish(body, AlongX(tube));
   for (int32_t end = -1; end <= 1; end += 2) {
     Solid rim;
-    AddLoft(rim, {{14.2, 14.2, -2.0}, {14.2, 14.2, 2.0}}, 16, {0, 0, 27.5 * end}, Plating, 2.0, 0.2);
+    AddLoft(rim, {{14.2, 14.2, -2.0}, {14.2, 14.2, 2.0}}, 16, {0, 0, 27.5 * end}, Plating, 4, 0.2);
     Finish(rims, AlongX(rim));
   }
   return {body, rims};
@@ -350,7 +356,7 @@ std::vector<ObjectMesh> Glob() {
   ObjectMesh m;
   Solid sky;
   constexpr double Radius = 3000.0;
-  constexpr int32_t Segments = 24, Rings = 12;
+  constexpr int32_t Segments = 20, Rings = 10;
   auto point = [](int32_t ring, int32_t segment) {
     const double polar = Pi * ring / Rings, azimuth = 2 * Pi * segment / Segments;
     return Vec{Radius * std::sin(polar) * std::cos(azimuth), -Radius * std::cos(polar),

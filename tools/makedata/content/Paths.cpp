@@ -43,11 +43,20 @@ double Degrees(double radians) { return radians * 180.0 / Pi; }
 using Path = std::function<Vec(double)>;  // position at a time in seconds
 
 // An object's angles so that its nose (+z) points along `d`: the engine turns
-// about y, then x, then z, so the nose goes to (sin ay, sin ax cos ay, cos ax cos ay).
+// about y, then x, then z, so the nose goes to (sin ay, sin ax cos ay, cos ax cos ay)
+// and the top (-y) to (0, -cos ax, sin ax). Of the two turns that point the nose,
+// the one with |ax| <= 90 keeps the top up: for a nose going towards -z, ay turns
+// past 90 degrees instead.
 MovementNumbers ObjectAt(Vec p, Vec d, double roll = 0) {
   d = Normalised(d);
-  const double ay = std::asin(d.x);
-  const double ax = std::atan2(d.y, d.z);
+  double ax, ay;
+  if (d.z >= 0) {
+    ay = std::asin(d.x);
+    ax = std::atan2(d.y, d.z);
+  } else {
+    ay = Pi - std::asin(d.x);
+    ax = std::atan2(-d.y, -d.z);
+  }
   return MovementNumbersFor(p.x, p.y, p.z, Degrees(ax), Degrees(ay), roll);
 }
 
@@ -109,7 +118,7 @@ std::vector<uint8_t> CanMovementFile() {
 
 // ---- scene 2: a formation past the logo ---------------------------------------------
 
-Vec FormationLeader(double t) { return {-62 + 11 * t, -30 + 5 * std::sin(0.8 * t), 12 - 1.5 * t}; }
+Vec FormationLeader(double t) { return {-62 + 11 * t, -19 + 4 * std::sin(0.8 * t), 12 - 1.5 * t}; }
 Vec FormationWingman(double t) { return FormationLeader(t) + Vec{-9, 5, -9}; }
 
 std::vector<uint8_t> Obuk1MovementFile() {
@@ -155,14 +164,14 @@ Vec HuntCourse(double t) {
 Vec HuntedShip(double t) { return HuntCourse(t + 1.6); }
 Vec Hunter(double t) { return HuntCourse(t); }
 
-constexpr double FireTime = 18.0;
+constexpr double FireTime = 17.0;
 constexpr double HitTime = 745 / FrameRate;  // the shot reaches ship1 at frame 745
 
 Vec ShotPosition(double t) {
   const Vec nose = Hunter(t) + Normalised(Hunter(t + 0.05) - Hunter(t - 0.05)) * 7.5 + Vec{0, 1.3, 0};
   if (t <= FireTime) return nose;
   const double s = std::fmin(1.0, (t - FireTime) / (HitTime - FireTime));
-  return Lerp(nose, HuntedShip(t), s * s);
+  return Lerp(nose, HuntedShip(t), s);
 }
 
 std::vector<uint8_t> SkjutMovementFile() {
@@ -175,7 +184,7 @@ std::vector<uint8_t> SkjutMovementFile() {
     const Vec outward = Normalised(Vec{middle.x, 0, middle.z});
     const Vec side = middle + outward * 70 + Vec{0, -20, 0};
     const Vec heading = Normalised(HuntedShip(t + 0.05) - HuntedShip(t - 0.05));
-    const Vec front = ship + heading * 32 + outward * 6 + Vec{0, -9, 0};
+    const Vec front = ship + heading * 20 + outward * 9 + Vec{0, -8, 0};
     const double close = Smooth((t - (HitTime - 3.2)) / 3.2);
     const Vec eye = Lerp(side, front, close);
     const Vec target = Lerp(middle, ship, close);
