@@ -355,8 +355,6 @@ void OnExit(int status) {
                VirtualSeconds(), static_cast<int>(VirtualOpenedMode()), static_cast<unsigned long long>(Pictures.frames));
   if (!Options.pngDir.empty()) std::fprintf(stderr, ", %d PNG files written", Pictures.written);
   std::fprintf(stderr, "\n");
-  if (!Options.pngDir.empty() && Pictures.written > 0)
-    std::fprintf(stderr, "obuk-capture: wrote %d PNG files into %s\n", Pictures.written, Options.pngDir.c_str());
   // A file asked for but not written fails the capture, whatever the show's status.
   if (!FinishMedia()) {
     std::fflush(stdout);
