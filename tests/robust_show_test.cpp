@@ -259,7 +259,8 @@ const Damage Damages[] = {
          for (int i = 0; i < 240; ++i) header += "x  ";
          header += "\r\n";
          Bytes out(header.begin(), header.end());
-         for (size_t i = 0; i < b.size() / 2; ++i) out.push_back("1e999 -.e+ \r\n9"[i % 16]);
+         const std::string stray = "1e999 -.e+ \r\n9";
+         for (size_t i = 0; i < b.size() / 2; ++i) out.push_back(static_cast<uint8_t>(stray[i % stray.size()]));
          b = out;
        });
      },
