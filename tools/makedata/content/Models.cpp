@@ -107,11 +107,12 @@ void AddQuad(Solid& mesh, Vec p0, Vec p1, Vec p2, Vec p3, double u0, double v0, 
 }
 
 // A body of revolution about the z axis: rings of `sides` points at the given z with
-// the given radii (x radius, y radius), closed by a point at each end. The texture's
-// rows run round the body `around` times (a whole number dividing `sides`), its
-// columns along it over `along` of the picture.
+// the given radii (x radius, y radius). An end ring of radius 0 closes in a point;
+// any other end gets a flat cap unless `caps` is false. The texture's rows run
+// round the body `around` times (a whole number dividing `sides`), its columns
+// along it over `along` of the picture.
 void AddLoft(Solid& mesh, const std::vector<Vec>& rings, int32_t sides, Vec centre, uint16_t texture,
-             int32_t around, double along) {
+             int32_t around, double along, bool caps = true) {
   auto ringPoint = [&](size_t r, int32_t s) {
     const double a = 2 * Pi * s / sides;
     return centre + Vec{rings[r].x * std::cos(a), rings[r].y * std::sin(a), rings[r].z};
@@ -136,10 +137,10 @@ void AddLoft(Solid& mesh, const std::vector<Vec>& rings, int32_t sides, Vec cent
     const double a0 = 2 * Pi * s / sides, a1 = 2 * Pi * (s + 1) / sides;
     const Uv m{0.5, 0.5}, t0{0.5 + 0.5 * std::cos(a0), 0.5 + 0.5 * std::sin(a0)},
         t1{0.5 + 0.5 * std::cos(a1), 0.5 + 0.5 * std::sin(a1)};
-    if (rings.front().x > 0 || rings.front().y > 0) {
+    if (caps && (rings.front().x > 0 || rings.front().y > 0)) {
       AddTriangle(mesh, front, ringPoint(0, s + 1), ringPoint(0, s), m, t1, t0, texture);
     }
-    if (rings.back().x > 0 || rings.back().y > 0) {
+    if (caps && (rings.back().x > 0 || rings.back().y > 0)) {
       const size_t last = rings.size() - 1;
       AddTriangle(mesh, back, ringPoint(last, s), ringPoint(last, s + 1), m, t0, t1, texture);
     }
@@ -243,9 +244,10 @@ std::vector<ObjectMesh> Lowc() {
 std::vector<ObjectMesh> Can() {
   ObjectMesh body, rims;
   std::vector<Vec> rings;
-  for (int32_t i = 0; i <= 6; ++i) rings.push_back({13.0, 13.0, -27.0 + 9.0 * i});
+  for (int32_t i = 0; i <= 3; ++i) rings.push_back({13.0, 13.0, -27.0 + 18.0 * i});
+  // Its ends lie inside the rims, which close it.
   Solid tube;
-  AddLoft(tube, rings, 16, {0, 0, 0}, Label, 2, 1.0);
+  AddLoft(tube, rings, 16, {0, 0, 0}, Label, 2, 1.0, false);
   Finish(body, AlongX(tube));
   for (int32_t end = -1; end <= 1; end += 2) {
     Solid rim;
