@@ -310,6 +310,12 @@ std::vector<ObjectMesh> Obuk() {
         solid.push_back(t);
       }
     };
+    // Runs of filled cells, merged downwards where the next row has the same run:
+    // one front, one back and two side walls for each such block.
+    struct Block {
+      int32_t c, end, firstRow, lastRow;
+    };
+    std::vector<Block> blocks;
     for (int32_t row = 0; row < 7; ++row) {
       for (int32_t c = 0; c < 5;) {
         if (!filled(row, c)) {
@@ -318,17 +324,28 @@ std::vector<ObjectMesh> Obuk() {
         }
         int32_t end = c;
         while (filled(row, end)) ++end;
-        const double x0 = x(c), x1 = x(end), y0 = y(row), y1 = y(row + 1);
-        face({x0, y0, Front}, {x1, y0, Front}, {x1, y1, Front}, {x0, y1, Front}, u(x0), v(row), u(x1), v(row + 1),
-             {0, 0, -1});
-        face({x0, y0, Back}, {x1, y0, Back}, {x1, y1, Back}, {x0, y1, Back}, u(x0), v(row), u(x1), v(row + 1),
-             {0, 0, 1});
-        face({x0, y0, Front}, {x0, y0, Back}, {x0, y1, Back}, {x0, y1, Front}, u(x0), v(row), u(x0) + 0.02,
-             v(row + 1), {-1, 0, 0});
-        face({x1, y0, Front}, {x1, y0, Back}, {x1, y1, Back}, {x1, y1, Front}, u(x1) - 0.02, v(row), u(x1),
-             v(row + 1), {1, 0, 0});
+        bool merged = false;
+        for (Block& b : blocks) {
+          if (b.c == c && b.end == end && b.lastRow == row - 1) {
+            b.lastRow = row;
+            merged = true;
+          }
+        }
+        if (!merged) blocks.push_back({c, end, row, row});
         c = end;
       }
+    }
+    for (const Block& b : blocks) {
+      const double x0 = x(b.c), x1 = x(b.end), y0 = y(b.firstRow), y1 = y(b.lastRow + 1);
+      const double v0 = v(b.firstRow), v1 = v(b.lastRow + 1);
+      face({x0, y0, Front}, {x1, y0, Front}, {x1, y1, Front}, {x0, y1, Front}, u(x0), v0, u(x1), v1, {0, 0, -1});
+      face({x0, y0, Back}, {x1, y0, Back}, {x1, y1, Back}, {x0, y1, Back}, u(x0), v0, u(x1), v1, {0, 0, 1});
+      face({x0, y0, Front}, {x0, y0, Back}, {x0, y1, Back}, {x0, y1, Front}, u(x0), v0, u(x0) + 0.02, v1,
+           {-1, 0, 0});
+      face({x1, y0, Front}, {x1, y0, Back}, {x1, y1, Back}, {x1, y1, Front}, u(x1) - 0.02, v0, u(x1), v1,
+           {1, 0, 0});
+    }
+    for (int32_t row = 0; row < 7; ++row) {
       // Top and bottom edges, merged along the row where they run on.
       for (int32_t side = 0; side < 2; ++side) {
         const int32_t neighbour = side == 0 ? row - 1 : row + 1;
