@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char text[256];
   for (int32_t c = 1; c < 256; ++c) text[c - 1] = static_cast<char>(c);
   text[255] = '\0';
-  std::vector<uint16_t> target(320 * 200);
-  TextTarget.pixels = target.data();
+  static uint16_t target[320 * 200];
+  TextTarget.pixels = target;
   MeasureText(text);
   DrawText(text, x, y);
   DrawText(text + 100, x / 64, y / 128);

@@ -139,6 +139,13 @@ TEST_F(AssetsFont, BytePixelsAreZeroExtended) {
   EXPECT_EQ(BitmapFont.pool[1], 0x00FF);
   EXPECT_EQ(BitmapFont.pool[2], 0x0001);
   EXPECT_EQ(BitmapFont.glyphs['a'].width, 3);
+  // A pool cut short by the entry's end: the missing bytes read as the end-of-file value.
+  UseArchive({{"obuk.bft", WriteBftRaw({}, 4, {0x11, 0x22}, true)}, {"next", {0x33, 0x44}}});
+  LoadFontBytePixels("obuk.bft");
+  EXPECT_EQ(BitmapFont.pixelCount, 4);
+  EXPECT_EQ(BitmapFont.pool[1], 0x0022);
+  EXPECT_EQ(BitmapFont.pool[2], 0x00FF);
+  EXPECT_EQ(BitmapFont.pool[3], 0x00FF);
 }
 
 TEST_F(AssetsFont, SecondLoadReplacesRecordsButNotThePoolBeyondItsCount) {

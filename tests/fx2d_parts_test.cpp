@@ -120,7 +120,7 @@ TEST_F(PartsTest, RippleTitleTypesItsWordsAndEndsAfter15Seconds) {
   EXPECT_EQ(nullptr, RippleBackground);
   EXPECT_EQ(nullptr, RippleHeightMaps.start[0]);
   EXPECT_EQ(nullptr, RippleHeightMaps.start[1]);
-  EXPECT_EQ(3, BitmapFont.glyphs['V'].width);
+  EXPECT_EQ(3, BitmapFont.glyphs[static_cast<uint8_t>('V')].width);
   FreeFontStorage();
 }
 

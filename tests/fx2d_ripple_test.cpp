@@ -176,6 +176,40 @@ TEST_F(RippleTest, FastDisplacementAgreesWithReference) {
   }
 }
 
+TEST_F(RippleTest, TitleRainDrawsItsNumbersInOrder) {
+  // Two frames from each kind of start: a new centre (rand() % 3 == 0, then x, then y,
+  // then the radius) and a kept centre (only the radius).
+  for (bool newCentre : {true, false}) {
+    ResetRandom();
+    uint32_t state = 0;
+    for (;;) {
+      state = Random.state;
+      if ((Rand() % 3 == 0) == newCentre) break;
+    }
+    Random.state = state;
+    Rand();
+    const int32_t x = newCentre ? Rand() % 320 : 160;
+    const int32_t y = newCentre ? Rand() % 200 : 100;
+    const int32_t radius = Rand() % 4;
+    const uint32_t after = Random.state;
+
+    Map a;
+    RippleHeightMaps.map[0] = a.cells();
+    RippleTitleState title;
+    Random.state = state;
+    DropTitleRain(title);
+    EXPECT_EQ(after, Random.state);
+    EXPECT_EQ(x, title.centreX);
+    EXPECT_EQ(y, title.centreY);
+    Map ring;
+    DropRing(ring.cells(), x, y, radius);
+    // The travelling drop starts at R = 80 on angle 0: (240, 100) and its neighbours.
+    for (int32_t o : {0, -1, 1, -320, 320}) ring.cells()[100 * 320 + 240 + o] = DropHeight;
+    EXPECT_EQ(ring.bytes, a.bytes) << newCentre;
+    RippleHeightMaps.map[0] = nullptr;
+  }
+}
+
 TEST(RippleTitleTime, PhasesByTicks) {
   struct Case {
     uint32_t ticks, t;
@@ -204,6 +238,32 @@ TEST(RippleTitleWord, EmptyTextStillDrawsTwoRandomNumbers) {
   DrawTitleWord(frame.data(), "VORDANEK", 0);
   EXPECT_EQ(afterTwo, Random.state);
   for (uint16_t p : frame) ASSERT_EQ(0x1234, p);
+  FreeFontStorage();
+}
+
+TEST(RippleTitleWord, WordIsCentredWithJitterDrawnYFirst) {
+  AllocFontStorage();
+  // "A": 4 x 1 pixels, measured 3, so half its measure is 1.
+  BitmapFont.glyphs[static_cast<uint8_t>('A')] = GlyphRecord{4, 1, 0};
+  for (int32_t i = 0; i < 4; ++i) BitmapFont.pool[i] = 0xF800;
+  BitmapFont.pixelCount = 4;
+  // A point of the sequence where the two jitters differ, so their order shows.
+  ResetRandom();
+  uint32_t state = 0;
+  int32_t jitterY = 0, jitterX = 0;
+  do {
+    state = Random.state;
+    jitterY = Rand() % 4;
+    jitterX = Rand() % 4;
+  } while (jitterY == jitterX);
+  Random.state = state;
+  std::vector<uint16_t> frame(WaterCells, 0);
+  DrawTitleWord(frame.data(), "AAAA", 1);  // only the first letter shows
+  int32_t drawn = 0;
+  for (uint16_t p : frame) drawn += p != 0;
+  EXPECT_EQ(4, drawn);
+  EXPECT_EQ(0xF800, frame[(50 + jitterY) * 320 + 145 - 1 + jitterX]);
+  EXPECT_EQ(0xF800, frame[(50 + jitterY) * 320 + 145 - 1 + jitterX + 3]);
   FreeFontStorage();
 }
 

@@ -159,6 +159,7 @@ TEST_F(FogTunnelTest, FastFillAgreesWithReference) {
   std::vector<uint32_t> texture(TunnelTexturePixels);
   for (uint32_t& t : texture) t = generator();
   std::uniform_int_distribution<int32_t> byte(0, 255), light(0, 255);
+  int32_t compared = 0;
   for (int32_t round = 0; round < 6; ++round) {
     TunnelGrid grid;
     if (round == 0) {
@@ -167,13 +168,23 @@ TEST_F(FogTunnelTest, FastFillAgreesWithReference) {
       // Random planes, fog points among them, and the fold in every direction.
       for (int32_t n = 0; n < TunnelGridPoints; ++n) StoreTunnelPoint(grid, n, {byte(generator), byte(generator) % 182, light(generator)});
     }
-    std::vector<uint32_t> expected(320 * 200, 1), actual(320 * 200, 2);
+    std::vector<uint32_t> expected(320 * 200, 1);
     DrawGridTunnelReference(grid, texture.data(), expected.data());
+    for (const TunnelFill fill : {TunnelFill::FourLanes, TunnelFill::EightLanes}) {
+      std::vector<uint32_t> actual(320 * 200, 2);
+      if (!DrawGridTunnelUsing(fill, grid, texture.data(), actual.data())) continue;  // not on this machine
+      ++compared;
+      ASSERT_EQ(expected, actual) << round << " " << static_cast<int>(fill);
+    }
+    std::vector<uint32_t> actual(320 * 200, 2);
     DrawGridTunnel(grid, texture.data(), actual.data());
     ASSERT_EQ(expected, actual) << round;
     TunnelSwayX = 1.5f;
     TunnelFov = 77.0f;
   }
+#if defined(__SSE2__)
+  EXPECT_GE(compared, 6);
+#endif
 }
 
 TEST_F(FogTunnelTest, PictureRectangleFollowsTheZoom) {

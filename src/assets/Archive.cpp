@@ -1,18 +1,17 @@
 #include "assets/Archive.h"
 
-#include <climits>
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <vector>
 
 ArchiveDirectoryRecord ArchiveDirectory;
 char ArchivePath[128];
 
 namespace {
 
-// Far beyond any archive: seeking there runs the stream to its end.
-constexpr z_off_t FarOffset = 100000000;
+// Far beyond any archive: the check runs the stream to its end, or to here when the
+// content is longer, and finds the trailer in the nine bytes before.
+constexpr uint64_t FarOffset = 100000000;
 constexpr int TrailerBytes = 9;
 constexpr int EntryBytes = 24;
 
@@ -71,17 +70,17 @@ bool CheckArchive(const char* fileName) {
   }
   // Run through the content up to its end, or to the far offset when it is longer,
   // keeping its last bytes; the trailer is the last nine of them.
-  std::vector<uint8_t> tail(2 * TailBytes);
+  static uint8_t tail[2 * TailBytes];
   size_t kept = 0;
   uint64_t end = 0;
   while (end < FarOffset) {
     if (kept > TailBytes) {
-      std::memmove(tail.data(), tail.data() + kept - TailBytes, TailBytes);
+      std::memmove(tail, tail + kept - TailBytes, TailBytes);
       kept = TailBytes;
     }
-    unsigned wanted = static_cast<unsigned>(tail.size() - kept);
+    unsigned wanted = static_cast<unsigned>(sizeof tail - kept);
     if (wanted > FarOffset - end) wanted = static_cast<unsigned>(FarOffset - end);
-    const int got = gzread(file, tail.data() + kept, wanted);
+    const int got = gzread(file, tail + kept, wanted);
     if (got <= 0) break;
     kept += static_cast<size_t>(got);
     end += static_cast<uint64_t>(got);
@@ -93,7 +92,7 @@ bool CheckArchive(const char* fileName) {
     gzclose(file);
     return false;
   }
-  const uint8_t* trailer = tail.data() + kept - TrailerBytes;
+  const uint8_t* trailer = tail + kept - TrailerBytes;
   if (trailer[0] != 'T' || trailer[1] != 'B') {
     gzclose(file);
     return false;
@@ -111,7 +110,7 @@ bool CheckArchive(const char* fileName) {
     if (directoryOffset < end) {
       const size_t from = static_cast<size_t>(directoryOffset - tailStart);
       const size_t available = std::min(tableBytes, kept - from);
-      std::memcpy(table, tail.data() + from, available);
+      std::memcpy(table, tail + from, available);
     }
   } else if (gzseek(file, static_cast<z_off_t>(directoryOffset), SEEK_SET) >= 0) {
     gzread(file, table, static_cast<unsigned>(tableBytes));

@@ -21,8 +21,9 @@ struct ArchiveDirectoryRecord {
 extern ArchiveDirectoryRecord ArchiveDirectory;
 extern char ArchivePath[128];
 
-// Reads the trailer and the directory. False when the file is missing, not readable
-// or lacks the trailer magic.
+// Reads the trailer and the directory. False when the file is missing, not readable,
+// not a gzip stream, damaged inside its compressed data, or lacks the trailer magic.
+// A stream cut short is read as far as it goes; a directory cut short reads as zeros.
 bool CheckArchive(const char* fileName);
 
 // The named entry's offset and size. A name that is not in the directory gives

@@ -51,9 +51,11 @@ void LoadFontBytePixels(const char* name) {
   if (!OpenEntry(name, stream)) return;
   const uint16_t count = LoadGlyphTable(stream);
   BitmapFont.pixelCount = count;
-  for (int32_t i = 0; i < count; ++i) {
-    BitmapFont.pool[i] = static_cast<uint8_t>(GetEntryByte(stream));
-  }
+  // The bytes in file order, one pool pixel each, zero-extended; those beyond the
+  // entry's end read as the end-of-file value, whose low byte is 0xFF.
+  static uint8_t bytes[FontPoolPixels];
+  const size_t got = ReadEntry(stream, bytes, count);
+  for (size_t i = 0; i < count; ++i) BitmapFont.pool[i] = i < got ? bytes[i] : 0x00FF;
   CloseEntry(stream);
 }
 

@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define OBUK_TUNNEL_AVX2 1
+#endif
 
 #include "assets/Pictures.h"
 #include "base/Trunc.h"
@@ -175,7 +179,7 @@ void DrawGridTunnelReference(const TunnelGrid& grid, const uint32_t* texture, ui
 #if defined(__SSE2__)
 // The same fill, four pixels at a time: the lanes hold value + k * step, and the fog
 // goes onto blue and green with one saturating byte addition.
-void DrawGridTunnel(const TunnelGrid& grid, const uint32_t* texture, uint32_t* frame) {
+static void DrawGridTunnelFourLanes(const TunnelGrid& grid, const uint32_t* texture, uint32_t* frame) {
   constexpr int32_t One = 65536;
   const __m128i indexMask = _mm_set1_epi32(0xFFFF);
   const __m128i byteMask = _mm_set1_epi32(0xFF);
@@ -240,11 +244,103 @@ void DrawGridTunnel(const TunnelGrid& grid, const uint32_t* texture, uint32_t* f
     }
   }
 }
-#else
-void DrawGridTunnel(const TunnelGrid& grid, const uint32_t* texture, uint32_t* frame) {
-  DrawGridTunnelReference(grid, texture, frame);
+#endif
+
+#if defined(OBUK_TUNNEL_AVX2)
+// Eight pixels at a time, where the processor has AVX2: a block row is one vector and
+// its texels one gather.
+__attribute__((target("avx2"))) static void DrawGridTunnelEightLanes(const TunnelGrid& grid,
+                                                                      const uint32_t* texture,
+                                                                      uint32_t* frame) {
+  constexpr int32_t One = 65536;
+  const __m256i ramp = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i indexMask = _mm256_set1_epi32(0xFFFF);
+  const __m256i byteMask = _mm256_set1_epi32(0xFF);
+  for (int32_t br = 0; br < TunnelGridRows - 1; ++br) {
+    for (int32_t bc = 0; bc < TunnelGridColumns - 1; ++bc) {
+      const int32_t tl = br * TunnelGridColumns + bc;
+      const int32_t tr = tl + 1;
+      const int32_t bl = tl + TunnelGridColumns;
+      const int32_t brn = bl + 1;
+
+      int32_t leftDepth = grid.depth[tl] * One, rightDepth = grid.depth[tr] * One;
+      int32_t leftAngle = grid.angle[tl] * One, rightAngle = grid.angle[tr] * One;
+      int32_t leftFog = grid.fog[tl] * One, rightFog = grid.fog[tr] * One;
+      const int32_t leftDepthStep = Fold((grid.depth[bl] * One - leftDepth) >> 3);
+      const int32_t rightDepthStep = Fold((grid.depth[brn] * One - rightDepth) >> 3);
+      const int32_t leftAngleStep = Fold((grid.angle[bl] * One - leftAngle) >> 3);
+      const int32_t rightAngleStep = Fold((grid.angle[brn] * One - rightAngle) >> 3);
+      const int32_t leftFogStep = Fold((grid.fog[bl] * One - leftFog) >> 3);
+      const int32_t rightFogStep = Fold((grid.fog[brn] * One - rightFog) >> 3);
+
+      uint32_t* row = frame + br * BlockSize * FrameRowPixels + bc * BlockSize;
+      for (int32_t r = 0; r < BlockSize; ++r, row += FrameRowPixels) {
+        const int32_t depthStep = Fold((rightDepth - leftDepth) >> 3);
+        const int32_t angleStep = Fold((rightAngle - leftAngle) >> 3);
+        const int32_t fogStep = Fold((rightFog - leftFog) >> 3);
+        const __m256i depth =
+            _mm256_add_epi32(_mm256_set1_epi32(leftDepth), _mm256_mullo_epi32(ramp, _mm256_set1_epi32(depthStep)));
+        const __m256i angle =
+            _mm256_add_epi32(_mm256_set1_epi32(leftAngle), _mm256_mullo_epi32(ramp, _mm256_set1_epi32(angleStep)));
+        const __m256i fog =
+            _mm256_add_epi32(_mm256_set1_epi32(leftFog), _mm256_mullo_epi32(ramp, _mm256_set1_epi32(fogStep)));
+        const __m256i index = _mm256_and_si256(
+            _mm256_add_epi32(_mm256_slli_epi32(_mm256_srai_epi32(angle, 16), 8), _mm256_srai_epi32(depth, 16)),
+            indexMask);
+        const __m256i texel = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texture), index, 4);
+        __m256i add = _mm256_and_si256(_mm256_srai_epi32(fog, 16), byteMask);
+        add = _mm256_or_si256(add, _mm256_slli_epi32(add, 8));  // onto blue and green
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), _mm256_adds_epu8(texel, add));
+        leftDepth += leftDepthStep;
+        rightDepth += rightDepthStep;
+        leftAngle += leftAngleStep;
+        rightAngle += rightAngleStep;
+        leftFog += leftFogStep;
+        rightFog += rightFogStep;
+      }
+    }
+  }
 }
 #endif
+
+bool DrawGridTunnelUsing(TunnelFill fill, const TunnelGrid& grid, const uint32_t* texture, uint32_t* frame) {
+  switch (fill) {
+    case TunnelFill::Reference:
+      DrawGridTunnelReference(grid, texture, frame);
+      return true;
+    case TunnelFill::FourLanes:
+#if defined(__SSE2__)
+      DrawGridTunnelFourLanes(grid, texture, frame);
+      return true;
+#else
+      return false;
+#endif
+    case TunnelFill::EightLanes:
+#if defined(OBUK_TUNNEL_AVX2)
+      if (!__builtin_cpu_supports("avx2")) return false;
+      DrawGridTunnelEightLanes(grid, texture, frame);
+      return true;
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+void DrawGridTunnel(const TunnelGrid& grid, const uint32_t* texture, uint32_t* frame) {
+  // The widest way this processor has, chosen once.
+  static const TunnelFill best = [] {
+#if defined(OBUK_TUNNEL_AVX2)
+    if (__builtin_cpu_supports("avx2")) return TunnelFill::EightLanes;
+#endif
+#if defined(__SSE2__)
+    return TunnelFill::FourLanes;
+#else
+    return TunnelFill::Reference;
+#endif
+  }();
+  DrawGridTunnelUsing(best, grid, texture, frame);
+}
 
 void DrawScaledPicture(int32_t x0, int32_t y0, int32_t w, int32_t h, const uint32_t* picture,
                        uint32_t* frame) {

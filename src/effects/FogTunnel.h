@@ -47,8 +47,11 @@ void TraceTunnelGrid(TunnelGrid& grid);
 // Fills all 320 x 200 pixels of `frame` from the grid, the 256 x 256 ARGB8888
 // texture, and the fog added to blue and green with saturation.
 void DrawGridTunnel(const TunnelGrid& grid, const uint32_t* texture, uint32_t* frame);
-// The same, one pixel at a time (the fast version is checked against it).
+// The same, one pixel at a time (the fast ways are checked against it).
 void DrawGridTunnelReference(const TunnelGrid& grid, const uint32_t* texture, uint32_t* frame);
+// The fill in one of its ways; false when this processor or build lacks that way.
+enum class TunnelFill { Reference, FourLanes, EightLanes };
+bool DrawGridTunnelUsing(TunnelFill fill, const TunnelGrid& grid, const uint32_t* texture, uint32_t* frame);
 
 // Draws a 256 x 128 ARGB8888 picture scaled to w x h with its top-left corner at
 // (x0, y0); 0xFFFFFFFF is transparent. The rectangle must lie inside the frame.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CaptureMedia.h"
 #include "PngFile.h"
 #include "base/ShowEvents.h"
 #include "platform/common/PixelFormats.h"
@@ -174,6 +175,12 @@ const Option OptionTable[] = {
     {"--every", "S", SetEvery, "a period in seconds for --png"},
     {"--ticks-per-frame", "N", SetTicksPerFrame, "70 Hz ticks each presented frame takes (default 1)"},
     {"--refuse-display", "first|all", SetRefuseDisplay, "make opening the display fail (for tests)"},
+    // Sound, video and progress (CaptureMedia).
+    {"--wav", "FILE", SetWav, "write the music as played: 44,100 Hz 16-bit stereo, silence before it"},
+    {"--video", "FILE", SetVideo, "write an MP4 (H.264, AAC) of every frame with its sound; needs ffmpeg"},
+    {"--video-size", "1440x1080|raw", SetVideoSize, "the window's sharp 4:3 look (default), or 320 x 200 at 5:6"},
+    {"--fps", "35|60|70", SetFps, "frames a second: 35 takes 2 ticks a frame, 60 takes 1,1,1,1,1,2"},
+    {"--progress", nullptr, SetProgress, "a progress line on stderr even when it is not a terminal"},
     {"--help", nullptr, ShowHelp, "this text"},
 };
 
@@ -182,7 +189,10 @@ bool ShowHelp(const std::string&, std::string&) {
       "Usage: obuk-capture [options]\n"
       "Runs the show in virtual time (70 ticks a second) on a headless display.\n"
       "Key names: Escape, Enter, Space, Tab, Backspace, Up, Down, Left, Right, F1 to F12,\n"
-      "or a single character. PNG files are named by virtual milliseconds (0015000.png).\n\n");
+      "or a single character. PNG files are named by virtual milliseconds (0015000.png).\n"
+      "A video holds every frame of virtual time (a picture shown for several ticks repeats).\n"
+      "Status: the show's own (0 or 1), 2 for a mistake in the options or a file not written,\n"
+      "3 past --max-seconds, 130 when interrupted (the files are still finished).\n\n");
   for (const Option& option : OptionTable) {
     std::string left = std::string(option.name) + (option.value ? std::string(" ") + option.value : "");
     std::printf("  %-28s %s\n", left.c_str(), option.help);
@@ -234,6 +244,10 @@ bool ParseOptions(int argc, char** argv) {
       return false;
     }
     Options.menuKeysGiven = true;
+  }
+  if (std::string error; !CheckMediaOptions(Options.ticksPerFrame, error)) {
+    std::fprintf(stderr, "obuk-capture: %s\n", error.c_str());
+    return false;
   }
   const bool times = !Options.atMs.empty() || Options.everyMs > 0;
   if (!Options.pngDir.empty() && !times) {
@@ -302,6 +316,7 @@ void FlushCaptures(uint64_t tick, bool inclusive) {
 
 void OnFrame(uint64_t tick, const uint32_t* pixels, int32_t width, int32_t height) {
   ++Pictures.frames;
+  MediaFrame(tick, pixels, width, height);
   if (Options.pngDir.empty()) return;
   FlushCaptures(tick, false);
   Pictures.last.assign(pixels, pixels + static_cast<size_t>(width) * height);
@@ -313,6 +328,7 @@ void OnFrame(uint64_t tick, const uint32_t* pixels, int32_t width, int32_t heigh
 
 void OnShowEvent(ShowEvent event, const char* name, int32_t value) {
   if (!Options.trace) return;
+  ClearProgress();
   const double t = VirtualSeconds();
   switch (event) {
     case ShowEvent::PartStart:
@@ -332,12 +348,20 @@ void OnShowEvent(ShowEvent event, const char* name, int32_t value) {
 
 void OnExit(int status) {
   if (!Options.pngDir.empty()) FlushCaptures(VirtualTicks(), true);
+  ClearProgress();
   if (status == VirtualTimeLimitStatus)
     std::fprintf(stderr, "obuk-capture: stopped past the bound of %.3f virtual seconds\n", Options.maxSeconds);
   std::fprintf(stderr, "obuk-capture: status %d after %.3f virtual seconds, display %d, %llu pictures shown", status,
                VirtualSeconds(), static_cast<int>(VirtualOpenedMode()), static_cast<unsigned long long>(Pictures.frames));
   if (!Options.pngDir.empty()) std::fprintf(stderr, ", %d PNG files written", Pictures.written);
   std::fprintf(stderr, "\n");
+  if (!Options.pngDir.empty() && Pictures.written > 0)
+    std::fprintf(stderr, "obuk-capture: wrote %d PNG files into %s\n", Pictures.written, Options.pngDir.c_str());
+  // A file asked for but not written fails the capture, whatever the show's status.
+  if (!FinishMedia()) {
+    std::fflush(stdout);
+    std::exit(2);
+  }
 }
 
 }  // namespace
@@ -353,6 +377,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (!StartMedia()) return 2;
   if (::chdir(Options.dataDir.c_str()) != 0) {
     std::fprintf(stderr, "obuk-capture: cannot enter %s: %s\n", Options.dataDir.c_str(), std::strerror(errno));
     return 2;

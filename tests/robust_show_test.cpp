@@ -1,0 +1,251 @@
+// The whole show in virtual time on the data builder's files and on damaged copies of
+// them: every run ends with one of the program's own console lines and statuses (or at
+// the time bound), never with a crash or a sanitizer report. Damage comes from fixed
+// seeds, so every run is the same.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+#include "writers/ArchiveWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Capture = std::string(OBUK_BINARY_DIR) + "/obuk-capture";
+const std::string CheckOk = "\xE2\x96\xA0 Checking obuk.dat [X]\n";
+const std::string CheckFailed = "\xE2\x96\xA0 Checking obuk.dat [v] ERROR!\n";
+const std::string Modules[] = {"tsss.xm", "gosub2.xm", "greet.xm"};
+// Past the show's length (about 234 s) with room to spare: a hold whose sync value a
+// damaged module never sends ends here with status 3.
+constexpr double BoundSeconds = 300;
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Bytes Gunzip(const fs::path& path) {
+  Bytes out;
+  gzFile file = gzopen(path.string().c_str(), "rb");
+  if (!file) return out;
+  uint8_t buffer[65536];
+  int n;
+  while ((n = gzread(file, buffer, sizeof buffer)) > 0) out.insert(out.end(), buffer, buffer + n);
+  gzclose(file);
+  return out;
+}
+
+uint32_t Le32(const Bytes& b, size_t at) {
+  return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 | static_cast<uint32_t>(b[at + 2]) << 16 |
+         static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+void PutLe32(Bytes& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The builder's archive as its files, in directory order.
+std::vector<ArchiveFile> BuilderFiles() {
+  const Bytes content = Gunzip(fs::path(OBUK_DATA_DIR) / "obuk.dat");
+  std::vector<ArchiveFile> files;
+  if (content.size() < 9) return files;
+  const size_t trailer = content.size() - 9;
+  const uint32_t count = content[trailer + 4];
+  const uint32_t directory = Le32(content, trailer + 5);
+  for (uint32_t i = 0; i < count; ++i) {
+    const size_t at = directory + i * 24;
+    ArchiveFile file;
+    file.name = std::string(reinterpret_cast<const char*>(&content[at]));
+    const uint32_t size = Le32(content, at + 16);
+    const uint32_t offset = Le32(content, at + 20);
+    file.data.assign(content.begin() + offset, content.begin() + offset + size);
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
+// Where each directory entry of an archive's content lies.
+size_t DirectoryOffset(const Bytes& content) { return Le32(content, content.size() - 4); }
+
+// A data folder: the builder's modules and an archive made by `damage`, plus a chance
+// to damage the modules.
+struct Damage {
+  const char* name;
+  std::function<Bytes()> archive;  // gzip bytes of obuk.dat
+  std::function<void(const std::string& dir)> modules;
+};
+
+std::string MakeFolder(const Damage& damage) {
+  const std::string dir = MakeTempDir(std::string("robust-") + damage.name);
+  EXPECT_TRUE(WriteFileBytes(dir + "/obuk.dat", damage.archive()));
+  for (const std::string& module : Modules) fs::copy_file(fs::path(OBUK_DATA_DIR) / module, fs::path(dir) / module);
+  if (damage.modules) damage.modules(dir);
+  return dir;
+}
+
+void CutFile(const fs::path& path, double keep) {
+  Bytes bytes = ReadBytes(path);
+  bytes.resize(static_cast<size_t>(static_cast<double>(bytes.size()) * keep));
+  WriteFileBytes(path.string(), bytes);
+}
+
+void FlipBytes(Bytes& bytes, uint32_t seed, size_t count, size_t from = 0) {
+  std::mt19937 random(seed);
+  for (size_t i = 0; i < count && bytes.size() > from; ++i) {
+    const size_t at = from + random() % (bytes.size() - from);
+    bytes[at] = static_cast<uint8_t>(bytes[at] ^ (1u + random() % 255));
+  }
+}
+
+Bytes Intact() { return GzipBytes(BuildArchiveContent(BuilderFiles())); }
+
+const Damage Damages[] = {
+    {"intact", Intact, nullptr},
+    {"entries-truncated",
+     [] {
+       std::mt19937 random(1);
+       std::vector<ArchiveFile> files = BuilderFiles();
+       for (ArchiveFile& f : files) f.data.resize(f.data.size() * (random() % 100) / 100);
+       return GzipBytes(BuildArchiveContent(files));
+     },
+     nullptr},
+    {"entries-empty",
+     [] {
+       std::vector<ArchiveFile> files = BuilderFiles();
+       for (ArchiveFile& f : files) f.data.clear();
+       return GzipBytes(BuildArchiveContent(files));
+     },
+     nullptr},
+    {"directory-scrambled",
+     [] {
+       // Sizes and offsets of every other entry set to values of every scale: small,
+       // within the archive, past its end, and near the top of the 32-bit range.
+       std::mt19937 random(2);
+       Bytes content = BuildArchiveContent(BuilderFiles());
+       const size_t directory = DirectoryOffset(content);
+       const size_t count = content[content.size() - 5];
+       for (size_t i = random() % 2; i < count; i += 2) {
+         const size_t at = directory + i * 24;
+         for (size_t field : {size_t{16}, size_t{20}}) {
+           const uint32_t choices[] = {static_cast<uint32_t>(random() % 64),
+                                       static_cast<uint32_t>(random() % content.size()),
+                                       static_cast<uint32_t>(content.size() + random() % 100000),
+                                       0xFFFFFFFFu - static_cast<uint32_t>(random() % 1000), static_cast<uint32_t>(random())};
+           PutLe32(content, at + field, choices[random() % 5]);
+         }
+       }
+       return GzipBytes(content);
+     },
+     nullptr},
+    {"directory-names-scrambled",
+     [] {
+       Bytes content = BuildArchiveContent(BuilderFiles());
+       const size_t directory = DirectoryOffset(content);
+       FlipBytes(content, 3, 200, directory);
+       return GzipBytes(content);
+     },
+     nullptr},
+    {"content-flipped",
+     [] {
+       Bytes content = BuildArchiveContent(BuilderFiles());
+       FlipBytes(content, 4, content.size() / 500);
+       return GzipBytes(content);
+     },
+     nullptr},
+    {"gzip-flipped",
+     [] {
+       Bytes gz = Intact();
+       FlipBytes(gz, 5, 40, 10);  // past the gzip header
+       return gz;
+     },
+     nullptr},
+    {"archive-cut-short",
+     [] {
+       Bytes gz = Intact();
+       gz.resize(gz.size() * 3 / 4);
+       return gz;
+     },
+     nullptr},
+    {"first-module-cut-short", Intact, [](const std::string& dir) { CutFile(fs::path(dir) / "tsss.xm", 0.5); }},
+    {"first-module-header-only", Intact, [](const std::string& dir) { CutFile(fs::path(dir) / "tsss.xm", 0.01); }},
+    {"second-module-cut-short", Intact, [](const std::string& dir) { CutFile(fs::path(dir) / "gosub2.xm", 0.6); }},
+    {"modules-flipped", Intact,
+     [](const std::string& dir) {
+       uint32_t seed = 6;
+       for (const std::string& module : Modules) {
+         Bytes bytes = ReadBytes(fs::path(dir) / module);
+         FlipBytes(bytes, seed++, bytes.size() / 200, 60);
+         WriteFileBytes(dir + "/" + module, bytes);
+       }
+     }},
+    {"module-patterns-flipped", Intact,
+     [](const std::string& dir) {
+       // Past the song header (60 + 276 bytes): patterns, instruments and samples, which
+       // the player and the sync reader take as they come.
+       uint32_t seed = 9;
+       for (const std::string& module : Modules) {
+         Bytes bytes = ReadBytes(fs::path(dir) / module);
+         FlipBytes(bytes, seed++, 6, 336);
+         WriteFileBytes(dir + "/" + module, bytes);
+       }
+     }},
+};
+
+class Robust : public testing::TestWithParam<Damage> {};
+
+TEST_P(Robust, TheShowEndsWithOneOfItsOwnLines) {
+  ASSERT_FALSE(BuilderFiles().empty()) << "no archive in " OBUK_DATA_DIR;
+  const std::string dir = MakeFolder(GetParam());
+  char bound[32];
+  std::snprintf(bound, sizeof bound, "%g", BoundSeconds);
+  const CommandResult r = RunCommand(Capture + " --max-seconds " + bound, dir);
+  SCOPED_TRACE(r.out + r.err);
+  EXPECT_EQ(r.err.find("runtime error"), std::string::npos);
+  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos);
+  ASSERT_TRUE(r.status == 0 || r.status == 1 || r.status == 3) << r.status;
+  const std::string summary = "obuk-capture: status " + std::to_string(r.status) + " after ";
+  EXPECT_NE(r.err.find(summary), std::string::npos);
+
+  if (r.out == CheckFailed) {
+    EXPECT_EQ(r.status, 0);
+    return;
+  }
+  ASSERT_EQ(r.out.rfind(CheckOk, 0), 0u);
+  const std::string rest = r.out.substr(CheckOk.size());
+  if (r.status == 3) {
+    EXPECT_EQ(rest, "");
+  } else if (r.status == 1) {
+    EXPECT_EQ(rest, "ptc error: N\xC3\xA4hopps... skit i det d\xC3\xA5!!(PTC error!!!\n)\n");
+  } else if (rest.rfind("\n          MIDAS error: ", 0) == 0) {
+    EXPECT_EQ(rest.back(), '\n');
+    EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 2);
+  } else {
+    EXPECT_EQ(rest, "Well that\xC2\xB4s all folks\n");
+  }
+  if (std::string(GetParam().name) == "intact") {
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(rest, "Well that\xC2\xB4s all folks\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, Robust, testing::ValuesIn(Damages),
+                         [](const testing::TestParamInfo<Damage>& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
+
+}  // namespace
