@@ -111,6 +111,42 @@ void FlipBytes(Bytes& bytes, uint32_t seed, size_t count, size_t from = 0) {
 
 Bytes Intact() { return GzipBytes(BuildArchiveContent(BuilderFiles())); }
 
+bool EndsWith(const std::string& name, const std::string& end) {
+  return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+}
+
+// The builder's archive with every entry whose name ends in `kind` changed.
+Bytes WithEntries(const std::string& kind, const std::function<void(Bytes&)>& change) {
+  std::vector<ArchiveFile> files = BuilderFiles();
+  for (ArchiveFile& f : files)
+    if (EndsWith(f.name, kind)) change(f.data);
+  return GzipBytes(BuildArchiveContent(files));
+}
+
+void PutLe16(Bytes& b, size_t at, uint16_t v) {
+  if (at + 2 > b.size()) return;
+  b[at] = static_cast<uint8_t>(v);
+  b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+uint16_t Le16(const Bytes& b, size_t at) {
+  return at + 2 > b.size() ? 0 : static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+// Every face of a .3d file: its vertex indices and its texture index past their ranges.
+void HostileFaces(Bytes& b) {
+  size_t at = 2;
+  for (uint16_t mesh = 0, meshes = Le16(b, 0); mesh < meshes && at + 4 <= b.size(); ++mesh) {
+    const size_t faces = Le16(b, at), vertices = Le16(b, at + 2);
+    at += 4;
+    for (size_t f = 0; f < faces && at + 48 <= b.size(); ++f, at += 48) {
+      PutLe16(b, at + static_cast<size_t>(f % 3) * 2, static_cast<uint16_t>(vertices + f % 7));
+      PutLe16(b, at + 46, static_cast<uint16_t>(4 + f % 60000));
+    }
+    at += vertices * 24;
+  }
+}
+
 const Damage Damages[] = {
     {"intact", Intact, nullptr},
     {"entries-truncated",
@@ -178,6 +214,56 @@ const Damage Damages[] = {
        return gz;
      },
      nullptr},
+    {"pcx-sizes-hostile",
+     [] {
+       // Pictures larger than every buffer, and line lengths and plane counts past reason.
+       uint32_t n = 0;
+       return WithEntries(".pcx", [&n](Bytes& b) {
+         switch (n++ % 3) {
+           case 0: PutLe16(b, 8, 0xFFFF), PutLe16(b, 10, 0xFFFF); break;
+           case 1: PutLe16(b, 66, 0xFFFF); break;
+           default: if (b.size() > 65) b[65] = 0xFF; PutLe16(b, 4, 9), PutLe16(b, 6, 0x8000); break;
+         }
+       });
+     },
+     nullptr},
+    {"font-glyphs-hostile",
+     [] {
+       // Glyphs of 255 x 255 pixels from the end of the pool, and a pool count past the file.
+       return WithEntries(".bft", [](Bytes& b) {
+         for (size_t g = 0; g < 256 && g * 4 + 4 <= b.size(); ++g) {
+           b[g * 4] = 255;
+           b[g * 4 + 1] = static_cast<uint8_t>(g);
+           PutLe16(b, g * 4 + 2, static_cast<uint16_t>(0xFFFF - g));
+         }
+         PutLe16(b, 1024, 0xFFFF);
+       });
+     },
+     nullptr},
+    {"object-faces-hostile", [] { return WithEntries(".3d", HostileFaces); }, nullptr},
+    {"object-counts-hostile",
+     [] {
+       // Mesh, face and vertex counts far beyond the data in the file.
+       return WithEntries(".3d", [](Bytes& b) {
+         PutLe16(b, 0, 0xFFFF);
+         PutLe16(b, 2, 0xFFFF);
+         PutLe16(b, 4, 0xFFFF);
+       });
+     },
+     nullptr},
+    {"movement-headers-hostile",
+     [] {
+       // A header announcing 40 tracks; frame lines of stray text.
+       return WithEntries(".mov", [](Bytes& b) {
+         std::string header;
+         for (int i = 0; i < 240; ++i) header += "x  ";
+         header += "\r\n";
+         Bytes out(header.begin(), header.end());
+         for (size_t i = 0; i < b.size() / 2; ++i) out.push_back("1e999 -.e+ \r\n9"[i % 16]);
+         b = out;
+       });
+     },
+     nullptr},
     {"first-module-cut-short", Intact, [](const std::string& dir) { CutFile(fs::path(dir) / "tsss.xm", 0.5); }},
     {"first-module-header-only", Intact, [](const std::string& dir) { CutFile(fs::path(dir) / "tsss.xm", 0.01); }},
     {"second-module-cut-short", Intact, [](const std::string& dir) { CutFile(fs::path(dir) / "gosub2.xm", 0.6); }},
@@ -202,6 +288,8 @@ const Damage Damages[] = {
        }
      }},
 };
+
+void PrintTo(const Damage& damage, std::ostream* os) { *os << damage.name; }
 
 class Robust : public testing::TestWithParam<Damage> {};
 

@@ -348,15 +348,13 @@ void OnShowEvent(ShowEvent event, const char* name, int32_t value) {
 
 void OnExit(int status) {
   if (!Options.pngDir.empty()) FlushCaptures(VirtualTicks(), true);
-  ClearProgress();
+  EndProgress();
   if (status == VirtualTimeLimitStatus)
     std::fprintf(stderr, "obuk-capture: stopped past the bound of %.3f virtual seconds\n", Options.maxSeconds);
   std::fprintf(stderr, "obuk-capture: status %d after %.3f virtual seconds, display %d, %llu pictures shown", status,
                VirtualSeconds(), static_cast<int>(VirtualOpenedMode()), static_cast<unsigned long long>(Pictures.frames));
   if (!Options.pngDir.empty()) std::fprintf(stderr, ", %d PNG files written", Pictures.written);
   std::fprintf(stderr, "\n");
-  if (!Options.pngDir.empty() && Pictures.written > 0)
-    std::fprintf(stderr, "obuk-capture: wrote %d PNG files into %s\n", Pictures.written, Options.pngDir.c_str());
   // A file asked for but not written fails the capture, whatever the show's status.
   if (!FinishMedia()) {
     std::fflush(stdout);

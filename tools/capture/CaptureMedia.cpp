@@ -119,7 +119,9 @@ bool CheckMediaOptions(int32_t ticksPerFrame, std::string& error) {
     return false;
   }
   if (Media.videoPath.empty()) return true;
-  if (!Media.wavPath.empty() && fs::absolute(Media.wavPath) == fs::absolute(Media.videoPath)) {
+  std::error_code e1, e2;
+  if (!Media.wavPath.empty() &&
+      fs::absolute(Media.wavPath, e1).lexically_normal() == fs::absolute(Media.videoPath, e2).lexically_normal()) {
     error = "--wav and --video name the same file";
     return false;
   }
@@ -420,6 +422,11 @@ void ClearProgress() {
   Progress.showing = false;
 }
 
+void EndProgress() {
+  if (Progress.showing) ShowProgress(Clock::now());
+  ClearProgress();
+}
+
 bool StartMedia() {
   struct sigaction action {};
   action.sa_handler = SIG_IGN;
@@ -490,7 +497,6 @@ void MediaFrame(uint64_t tick, const uint32_t* pixels, int32_t width, int32_t he
 
 bool FinishMedia() {
   const uint64_t ticks = VirtualTicks();
-  if (Progress.on) ShowProgress(Clock::now());
   ClearProgress();
   bool soundOk = true;
   const uint64_t soundFrames = std::max<uint64_t>(ticks, Video.on ? 1 : 0) * VirtualFramesPerTick;

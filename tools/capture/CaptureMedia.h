@@ -46,3 +46,6 @@ bool FinishMedia();
 
 // Clears the progress line from the terminal before another line goes to stderr.
 void ClearProgress();
+
+// Shows the last figures on the progress line, when there is one, and ends it.
+void EndProgress();
