@@ -1,9 +1,10 @@
 // One frame of each 3D scene with the builder's objects and paths: depth clear, all
 // objects, glob, the trail where there is one, and the copy into the FrameBuffer.
 // Each iteration draws the next frame index of the scene, so the figure is the mean
-// over the scene's views; repetitions give the median of those means.
+// over the scene's views; repetitions give the median (and the fastest) of those.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -52,8 +53,12 @@ void SceneFrame(benchmark::State& state) {
     f = (f + 1) % scene.endIndex;
   }
 }
-BENCHMARK(SceneFrame)->DenseRange(0, MovementSceneCount - 1)->Unit(benchmark::kMicrosecond)->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+// On a shared machine the slowest repetitions measure the neighbours; the fastest
+// is reported beside the median.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(SceneFrame)->DenseRange(0, MovementSceneCount - 1)->Unit(benchmark::kMicrosecond)->Repetitions(7)
+    ->ComputeStatistics("min", Fastest)->ReportAggregatesOnly(true);
 
 void BurstFrame(benchmark::State& state) {
   Prepare();
@@ -70,6 +75,7 @@ void BurstFrame(benchmark::State& state) {
     f = (f + 1) % BurstEndIndex;
   }
 }
-BENCHMARK(BurstFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BurstFrame)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ComputeStatistics("min", Fastest)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

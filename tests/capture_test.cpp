@@ -85,7 +85,8 @@ TEST(Capture, RunsAreIdenticalAndTheTraceReadsAsLines) {
   const CommandResult b = RunCommand(command + "b --every 1", dir);
   EXPECT_EQ(a.status, 3);
   EXPECT_EQ(a.out, b.out);
-  EXPECT_EQ(a.err, b.err);
+  // The summary names the folder written, which differs; everything before it is the same.
+  EXPECT_EQ(a.err.substr(0, a.err.rfind("obuk-capture: wrote")), b.err.substr(0, b.err.rfind("obuk-capture: wrote")));
   const std::set<std::string> names = Names(dir + "/a");
   EXPECT_EQ(names.size(), 9u);
   EXPECT_EQ(names, Names(dir + "/b"));

@@ -1,6 +1,6 @@
 // The three modules as the show's music kit plays them: music at a healthy level,
 // never silent for long, never clipped. Each module is also written as a WAV file
-// (build/test-tmp/data-music/) for listening.
+// (build/test-tmp/data-music-<process id>/) for listening.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -59,8 +59,19 @@ TEST_F(ShowPathsTest, MovementsHaveTheirFramesAndTracks) {
   }
   EXPECT_GE(Ship1Object.subObjectCount, 2);
   EXPECT_GE(Ship1Object.faceCount + Ship1Object.subObjects[0].faceCount, 100u);
-  for (const Object3D* o : {&Ship1Object, &LowcObject, &ObukObject, &CanObject, &SkottObject, &GlobObject}) {
-    EXPECT_GT(o->faceCount, 0u);
+  const struct {
+    const char* name;
+    const Object3D* object;
+  } objects[] = {{"ship1", &Ship1Object}, {"lowc", &LowcObject}, {"obuk", &ObukObject},
+                 {"can", &CanObject},     {"skott", &SkottObject}, {"glob", &GlobObject}};
+  for (const auto& o : objects) {
+    uint32_t faces = o.object->faceCount, vertices = o.object->vertexCount;
+    for (const Object3D& sub : o.object->subObjects) {
+      faces += sub.faceCount;
+      vertices += sub.vertexCount;
+    }
+    std::printf("%s: %u faces, %u vertices, %d meshes\n", o.name, faces, vertices, o.object->subObjectCount + 1);
+    EXPECT_GT(faces, 0u);
   }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -39,6 +40,11 @@ struct Vertex3D {
   float cameraX = 0, cameraY = 0, cameraZ = 0;
   float modelX = 0, modelY = 0, modelZ = 0;
   float extra[3] = {0, 0, 0};
+  // Kept by the filler: the screen point of the camera point (projectedX, Y, Z), so
+  // that a vertex shared by several faces is projected once while it stays put.
+  float projectedX = NAN, projectedY = NAN, projectedZ = NAN;
+  int32_t screenColumn = 0, screenRow = 0;
+  uint32_t screenDepth = 0;
 };
 
 constexpr uint16_t FaceTextured = 2;

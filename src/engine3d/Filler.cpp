@@ -46,24 +46,6 @@ CameraVertex NearIn[4], NearOut[5];
 ScreenVertex PolygonA[MaxPolygon], PolygonB[MaxPolygon];
 EdgeEntry EdgeTableA[EngineHeight], EdgeTableB[EngineHeight];
 
-// Signed division truncating toward zero by a span width or an edge height (1 to
-// 320), as a multiplication: |a| x ceil(2^40 / w) >> 40 is |a| / w exactly for every
-// |a| <= 2^31 and w < 512, and costs far less than a hardware division.
-struct DivisorTable {
-  uint64_t reciprocal[EngineWidth + 1];
-  constexpr DivisorTable() : reciprocal() {
-    for (uint64_t w = 1; w <= EngineWidth; ++w) reciprocal[w] = ((uint64_t{1} << 40) + w - 1) / w;
-  }
-};
-constexpr DivisorTable Divisors;
-
-int32_t Divide(int32_t a, int32_t w) {
-  const uint64_t magnitude = a < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(a)) : static_cast<uint64_t>(a);
-  __extension__ using Wide = unsigned __int128;
-  const uint32_t q = static_cast<uint32_t>((static_cast<Wide>(magnitude) * Divisors.reciprocal[w]) >> 40);
-  return Wrap(a < 0 ? 0u - q : q);
-}
-
 // trunc toward zero; the common in-range case without the general routine's cost.
 int32_t TruncFast(double value) {
   if (value > -2147483648.0 && value < 2147483648.0) return static_cast<int32_t>(value);
@@ -168,10 +150,10 @@ void WalkEdge(const ScreenVertex& p0, const ScreenVertex& p1) {
     return;  // horizontal edges write nothing
   }
   int32_t c = Fixed(p0.column), d = p0.depth, u = Fixed(p0.u), v = Fixed(p0.v);
-  const int32_t dc = Divide(Fixed(Sub(p1.column, p0.column)), dy);
-  const int32_t dd = Divide(Sub(p1.depth, p0.depth), dy);
-  const int32_t du = Divide(Fixed(Sub(p1.u, p0.u)), dy);
-  const int32_t dv = Divide(Fixed(Sub(p1.v, p0.v)), dy);
+  const int32_t dc = Fixed(Sub(p1.column, p0.column)) / dy;
+  const int32_t dd = Sub(p1.depth, p0.depth) / dy;
+  const int32_t du = Fixed(Sub(p1.u, p0.u)) / dy;
+  const int32_t dv = Fixed(Sub(p1.v, p0.v)) / dy;
   for (int32_t k = 0, row = p0.row; k <= dy; ++k, row += step) {
     table[row] = {c >> 16, d, u, v};
     c = Add(c, dc);
@@ -187,9 +169,9 @@ void FillRow(int32_t y, const uint16_t* texture, uint16_t* colour, uint32_t* dep
   left.column = std::clamp(left.column, 0, LastColumn);
   right.column = std::clamp(right.column, 0, LastColumn);
   const int32_t w = right.column - left.column + 1;
-  const int32_t dd = Divide(Sub(right.depth, left.depth), w);
-  const int32_t du = Divide(Sub(right.u, left.u), w);
-  const int32_t dv = Divide(Sub(right.v, left.v), w);
+  const int32_t dd = Sub(right.depth, left.depth) / w;
+  const int32_t du = Sub(right.u, left.u) / w;
+  const int32_t dv = Sub(right.v, left.v) / w;
   uint32_t d = static_cast<uint32_t>(left.depth);
   uint32_t u = static_cast<uint32_t>(left.u), v = static_cast<uint32_t>(left.v);
   const int32_t base = y * EngineWidth;
@@ -213,42 +195,65 @@ void ClearDepthBuffer() {
 
 void DrawFace(const Face3D& face) {
   if (face.type != FaceTextured || !face.texture) return;  // no other kind is ever loaded
-  for (int32_t k = 0; k < 3; ++k) {
-    const Vertex3D* vertex = face.vertex[k];
-    if (!vertex) return;
-    NearIn[k] = {vertex->cameraX, vertex->cameraY, vertex->cameraZ, static_cast<float>(face.u[k]),
-                 static_cast<float>(face.v[k])};
-  }
-  NearIn[3] = NearIn[0];
-
-  // Near plane, in camera space.
+  Vertex3D* const* slot = face.vertex;
+  if (!slot[0] || !slot[1] || !slot[2]) return;
   int32_t n = 0;
-  for (int32_t i = 0; i < 3; ++i) {
-    const CameraVertex& p0 = NearIn[i];
-    const CameraVertex& p1 = NearIn[i + 1];
-    const bool in0 = p0.z >= NearPlane, in1 = p1.z >= NearPlane;
-    auto crossing = [&] {
-      const float t = Parameter(NearPlane - p0.z, p1.z - p0.z);
-      return CameraVertex{p0.x + (p1.x - p0.x) * t, p0.y + (p1.y - p0.y) * t, NearPlane, p0.u + (p1.u - p0.u) * t,
-                          p0.v + (p1.v - p0.v) * t};
-    };
-    if (in0 && in1) {
-      NearOut[n++] = p1;
-    } else if (in0) {
-      NearOut[n++] = crossing();
-    } else if (in1) {
-      NearOut[n++] = crossing();
-      NearOut[n++] = p1;
+  if (slot[0]->cameraZ >= NearPlane && slot[1]->cameraZ >= NearPlane && slot[2]->cameraZ >= NearPlane) {
+    // Wholly beyond the near plane, the clip emits the vertices of slots 1, 2, 0 as
+    // they are; each is projected once for all the faces that share it.
+    static constexpr int32_t Order[3] = {1, 2, 0};
+    for (int32_t i = 0; i < 3; ++i) {
+      const int32_t k = Order[i];
+      Vertex3D& v = *slot[k];
+      if (!(v.projectedX == v.cameraX && v.projectedY == v.cameraY && v.projectedZ == v.cameraZ)) {
+        const ScreenPoint s = ProjectPoint(v.cameraX, v.cameraY, v.cameraZ);
+        v.projectedX = v.cameraX;
+        v.projectedY = v.cameraY;
+        v.projectedZ = v.cameraZ;
+        v.screenColumn = s.column;
+        v.screenRow = s.row;
+        v.screenDepth = s.depth;
+      }
+      PolygonA[i] = {v.screenColumn, v.screenRow, static_cast<int32_t>(v.screenDepth), face.u[k], face.v[k]};
     }
-  }
-  if (n < 3) return;
+    n = 3;
+    PolygonA[3] = PolygonA[0];
+  } else {
+    for (int32_t k = 0; k < 3; ++k) {
+      const Vertex3D* vertex = slot[k];
+      NearIn[k] = {vertex->cameraX, vertex->cameraY, vertex->cameraZ, static_cast<float>(face.u[k]),
+                   static_cast<float>(face.v[k])};
+    }
+    NearIn[3] = NearIn[0];
 
-  for (int32_t i = 0; i < n; ++i) {
-    const CameraVertex& p = NearOut[i];
-    const ScreenPoint s = ProjectPoint(p.x, p.y, p.z);
-    PolygonA[i] = {s.column, s.row, static_cast<int32_t>(s.depth), TruncFast(p.u), TruncFast(p.v)};
+    // Near plane, in camera space.
+    for (int32_t i = 0; i < 3; ++i) {
+      const CameraVertex& p0 = NearIn[i];
+      const CameraVertex& p1 = NearIn[i + 1];
+      const bool in0 = p0.z >= NearPlane, in1 = p1.z >= NearPlane;
+      auto crossing = [&] {
+        const float t = Parameter(NearPlane - p0.z, p1.z - p0.z);
+        return CameraVertex{p0.x + (p1.x - p0.x) * t, p0.y + (p1.y - p0.y) * t, NearPlane, p0.u + (p1.u - p0.u) * t,
+                            p0.v + (p1.v - p0.v) * t};
+      };
+      if (in0 && in1) {
+        NearOut[n++] = p1;
+      } else if (in0) {
+        NearOut[n++] = crossing();
+      } else if (in1) {
+        NearOut[n++] = crossing();
+        NearOut[n++] = p1;
+      }
+    }
+    if (n < 3) return;
+
+    for (int32_t i = 0; i < n; ++i) {
+      const CameraVertex& p = NearOut[i];
+      const ScreenPoint s = ProjectPoint(p.x, p.y, p.z);
+      PolygonA[i] = {s.column, s.row, static_cast<int32_t>(s.depth), TruncFast(p.u), TruncFast(p.v)};
+    }
+    PolygonA[n] = PolygonA[0];
   }
-  PolygonA[n] = PolygonA[0];
 
   // Faces seen from behind or edge-on draw nothing.
   const ScreenVertex& first = PolygonA[0];

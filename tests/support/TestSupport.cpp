@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -8,7 +9,9 @@
 #include <sstream>
 
 std::string MakeTempDir(const std::string& name) {
-  const auto dir = std::filesystem::path(OBUK_BINARY_DIR) / "test-tmp" / name;
+  // CTest runs the cases of one program as separate processes, side by side: the
+  // process id keeps their folders apart.
+  const auto dir = std::filesystem::path(OBUK_BINARY_DIR) / "test-tmp" / (name + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir.string();

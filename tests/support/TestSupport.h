@@ -3,7 +3,7 @@
 
 // Helpers shared by the tests.
 
-// A fresh empty folder under the build tree for one test's files.
+// A fresh empty folder under the build tree for one test's files, of its own process.
 std::string MakeTempDir(const std::string& name);
 
 struct CommandResult {

@@ -107,11 +107,12 @@ void AddQuad(Solid& mesh, Vec p0, Vec p1, Vec p2, Vec p3, double u0, double v0, 
 }
 
 // A body of revolution about the z axis: rings of `sides` points at the given z with
-// the given radii (x radius, y radius), closed by a point at each end. The texture's
-// rows run round the body `around` times (a whole number dividing `sides`), its
-// columns along it over `along` of the picture.
+// the given radii (x radius, y radius). An end ring of radius 0 closes in a point;
+// any other end gets a flat cap unless `caps` is false. The texture's rows run
+// round the body `around` times (a whole number dividing `sides`), its columns
+// along it over `along` of the picture.
 void AddLoft(Solid& mesh, const std::vector<Vec>& rings, int32_t sides, Vec centre, uint16_t texture,
-             int32_t around, double along) {
+             int32_t around, double along, bool caps = true) {
   auto ringPoint = [&](size_t r, int32_t s) {
     const double a = 2 * Pi * s / sides;
     return centre + Vec{rings[r].x * std::cos(a), rings[r].y * std::sin(a), rings[r].z};
@@ -136,10 +137,10 @@ void AddLoft(Solid& mesh, const std::vector<Vec>& rings, int32_t sides, Vec cent
     const double a0 = 2 * Pi * s / sides, a1 = 2 * Pi * (s + 1) / sides;
     const Uv m{0.5, 0.5}, t0{0.5 + 0.5 * std::cos(a0), 0.5 + 0.5 * std::sin(a0)},
         t1{0.5 + 0.5 * std::cos(a1), 0.5 + 0.5 * std::sin(a1)};
-    if (rings.front().x > 0 || rings.front().y > 0) {
+    if (caps && (rings.front().x > 0 || rings.front().y > 0)) {
       AddTriangle(mesh, front, ringPoint(0, s + 1), ringPoint(0, s), m, t1, t0, texture);
     }
-    if (rings.back().x > 0 || rings.back().y > 0) {
+    if (caps && (rings.back().x > 0 || rings.back().y > 0)) {
       const size_t last = rings.size() - 1;
       AddTriangle(mesh, back, ringPoint(last, s), ringPoint(last, s + 1), m, t0, t1, texture);
     }
@@ -243,9 +244,10 @@ std::vector<ObjectMesh> Lowc() {
 std::vector<ObjectMesh> Can() {
   ObjectMesh body, rims;
   std::vector<Vec> rings;
-  for (int32_t i = 0; i <= 6; ++i) rings.push_back({13.0, 13.0, -27.0 + 9.0 * i});
+  for (int32_t i = 0; i <= 3; ++i) rings.push_back({13.0, 13.0, -27.0 + 18.0 * i});
+  // Its ends lie inside the rims, which close it.
   Solid tube;
-  AddLoft(tube, rings, 16, {0, 0, 0}, Label, 2, 1.0);
+  AddLoft(tube, rings, 16, {0, 0, 0}, Label, 2, 1.0, false);
   Finish(body, AlongX(tube));
   for (int32_t end = -1; end <= 1; end += 2) {
     Solid rim;
@@ -308,6 +310,12 @@ std::vector<ObjectMesh> Obuk() {
         solid.push_back(t);
       }
     };
+    // Runs of filled cells, merged downwards where the next row has the same run:
+    // one front, one back and two side walls for each such block.
+    struct Block {
+      int32_t c, end, firstRow, lastRow;
+    };
+    std::vector<Block> blocks;
     for (int32_t row = 0; row < 7; ++row) {
       for (int32_t c = 0; c < 5;) {
         if (!filled(row, c)) {
@@ -316,17 +324,28 @@ std::vector<ObjectMesh> Obuk() {
         }
         int32_t end = c;
         while (filled(row, end)) ++end;
-        const double x0 = x(c), x1 = x(end), y0 = y(row), y1 = y(row + 1);
-        face({x0, y0, Front}, {x1, y0, Front}, {x1, y1, Front}, {x0, y1, Front}, u(x0), v(row), u(x1), v(row + 1),
-             {0, 0, -1});
-        face({x0, y0, Back}, {x1, y0, Back}, {x1, y1, Back}, {x0, y1, Back}, u(x0), v(row), u(x1), v(row + 1),
-             {0, 0, 1});
-        face({x0, y0, Front}, {x0, y0, Back}, {x0, y1, Back}, {x0, y1, Front}, u(x0), v(row), u(x0) + 0.02,
-             v(row + 1), {-1, 0, 0});
-        face({x1, y0, Front}, {x1, y0, Back}, {x1, y1, Back}, {x1, y1, Front}, u(x1) - 0.02, v(row), u(x1),
-             v(row + 1), {1, 0, 0});
+        bool merged = false;
+        for (Block& b : blocks) {
+          if (b.c == c && b.end == end && b.lastRow == row - 1) {
+            b.lastRow = row;
+            merged = true;
+          }
+        }
+        if (!merged) blocks.push_back({c, end, row, row});
         c = end;
       }
+    }
+    for (const Block& b : blocks) {
+      const double x0 = x(b.c), x1 = x(b.end), y0 = y(b.firstRow), y1 = y(b.lastRow + 1);
+      const double v0 = v(b.firstRow), v1 = v(b.lastRow + 1);
+      face({x0, y0, Front}, {x1, y0, Front}, {x1, y1, Front}, {x0, y1, Front}, u(x0), v0, u(x1), v1, {0, 0, -1});
+      face({x0, y0, Back}, {x1, y0, Back}, {x1, y1, Back}, {x0, y1, Back}, u(x0), v0, u(x1), v1, {0, 0, 1});
+      face({x0, y0, Front}, {x0, y0, Back}, {x0, y1, Back}, {x0, y1, Front}, u(x0), v0, u(x0) + 0.02, v1,
+           {-1, 0, 0});
+      face({x1, y0, Front}, {x1, y0, Back}, {x1, y1, Back}, {x1, y1, Front}, u(x1) - 0.02, v0, u(x1), v1,
+           {1, 0, 0});
+    }
+    for (int32_t row = 0; row < 7; ++row) {
       // Top and bottom edges, merged along the row where they run on.
       for (int32_t side = 0; side < 2; ++side) {
         const int32_t neighbour = side == 0 ? row - 1 : row + 1;

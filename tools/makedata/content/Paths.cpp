@@ -3,8 +3,8 @@
 // One short story: a fighter (ship1) flies round a drifting space container and off
 // past it (can.mov); two fighters in formation pass the OBUK logo (obuk1.mov); two
 // darts (lowc) chase each other through a quick turn (tupo.mov); a dart hunts the
-// fighter and fires a shot that reaches it at the end of the scene (skjut.mov), where
-// the closing burst then breaks out.
+// fighter, misses it twice and fires a shot that reaches it at the end of the scene
+// (skjut.mov), where the closing burst then breaks out.
 //
 // Everything is in the engine's world frame (x right, y down, z away from the
 // viewer), sampled at the show's 35 movement frames a second. Track 0 is the camera,
@@ -167,11 +167,25 @@ Vec Hunter(double t) { return HuntCourse(t); }
 constexpr double FireTime = 17.0;
 constexpr double HitTime = 745 / FrameRate;  // the shot reaches ship1 at frame 745
 
+// Two shots miss, passing over ship1, and the hunter loads again; the third,
+// fired at FireTime, homes in and reaches ship1 at HitTime.
+constexpr double MissTimes[2] = {5.0, 10.5};
+constexpr double MissFlight = 2.2;
+
+Vec HunterNose(double t) {
+  return Hunter(t) + Normalised(Hunter(t + 0.05) - Hunter(t - 0.05)) * 7.5 + Vec{0, 1.3, 0};
+}
+
 Vec ShotPosition(double t) {
-  const Vec nose = Hunter(t) + Normalised(Hunter(t + 0.05) - Hunter(t - 0.05)) * 7.5 + Vec{0, 1.3, 0};
-  if (t <= FireTime) return nose;
+  for (double fired : MissTimes) {
+    if (t > fired && t < fired + MissFlight) {
+      const Vec from = HunterNose(fired), over = HuntedShip(fired + MissFlight * 0.7) + Vec{0, -11, 0};
+      return Lerp(from, over, (t - fired) / (MissFlight * 0.7));
+    }
+  }
+  if (t <= FireTime) return HunterNose(t);
   const double s = std::fmin(1.0, (t - FireTime) / (HitTime - FireTime));
-  return Lerp(nose, HuntedShip(t), s);
+  return Lerp(HunterNose(t), HuntedShip(t), s);
 }
 
 std::vector<uint8_t> SkjutMovementFile() {
@@ -192,10 +206,7 @@ std::vector<uint8_t> SkjutMovementFile() {
     tracks[1] = Still(target, 0, 0, 0);
     tracks[2] = Flying(HuntedShip, t);
     tracks[3] = Flying(Hunter, t);
-    tracks[4] = t <= FireTime ? Flying(Hunter, t) : Flying(ShotPosition, t);
-    const MovementNumbers shot = tracks[4];
-    const Vec p = ShotPosition(t);
-    tracks[4] = MovementNumbersFor(p.x, p.y, p.z, 360 - shot[3], 360 - shot[4], 360 - shot[5]);
+    tracks[4] = Flying(ShotPosition, t);
   });
 }
 

@@ -7,7 +7,6 @@
 #include "content/Pictures.h"
 
 namespace {
-constexpr float Pi = 3.14159265358979f;
 
 float WrapDelta(float d, float period) { return d - period * std::round(d / period); }
 
