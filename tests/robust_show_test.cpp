@@ -299,7 +299,10 @@ TEST_P(Robust, TheShowEndsWithOneOfItsOwnLines) {
   const std::string dir = MakeFolder(GetParam());
   char bound[32];
   std::snprintf(bound, sizeof bound, "%g", BoundSeconds);
-  const CommandResult r = RunCommand(Capture + " --max-seconds " + bound, dir);
+  // Damaged copies run at 35 frames a second: the same loading and drawing, in half the
+  // time (the sanitizer run has many of them).
+  const bool intact = std::string(GetParam().name) == "intact";
+  const CommandResult r = RunCommand(Capture + " --max-seconds " + bound + (intact ? "" : " --fps 35"), dir);
   SCOPED_TRACE(r.out + r.err);
   EXPECT_EQ(r.err.find("runtime error"), std::string::npos);
   EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos);
@@ -323,7 +326,7 @@ TEST_P(Robust, TheShowEndsWithOneOfItsOwnLines) {
   } else {
     EXPECT_EQ(rest, "Well that\xC2\xB4s all folks\n");
   }
-  if (std::string(GetParam().name) == "intact") {
+  if (intact) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(rest, "Well that\xC2\xB4s all folks\n");
   }
