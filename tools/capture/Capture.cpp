@@ -375,11 +375,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (!StartMedia()) return 2;
   if (::chdir(Options.dataDir.c_str()) != 0) {
     std::fprintf(stderr, "obuk-capture: cannot enter %s: %s\n", Options.dataDir.c_str(), std::strerror(errno));
     return 2;
   }
+  if (!StartMedia()) return 2;
   VirtualSetKeyScript(Options.keys);
   if (Options.menuKeysGiven) VirtualSetMenuKeyScript(Options.menuKeys);
   VirtualSetTicksPerFrame(Options.ticksPerFrame);

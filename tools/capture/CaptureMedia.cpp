@@ -118,10 +118,12 @@ bool CheckMediaOptions(int32_t ticksPerFrame, std::string& error) {
     error = "--fps sets the ticks each frame takes: give --fps or --ticks-per-frame, not both";
     return false;
   }
+  // Paths as the user meant them, before the capture enters the data folder.
+  std::error_code e;
+  if (!Media.wavPath.empty()) Media.wavPath = fs::absolute(Media.wavPath, e).lexically_normal().string();
+  if (!Media.videoPath.empty()) Media.videoPath = fs::absolute(Media.videoPath, e).lexically_normal().string();
   if (Media.videoPath.empty()) return true;
-  std::error_code e1, e2;
-  if (!Media.wavPath.empty() &&
-      fs::absolute(Media.wavPath, e1).lexically_normal() == fs::absolute(Media.videoPath, e2).lexically_normal()) {
+  if (Media.wavPath == Media.videoPath) {
     error = "--wav and --video name the same file";
     return false;
   }
@@ -437,9 +439,6 @@ bool StartMedia() {
   Progress.on = Media.progress || ::isatty(2);
   Progress.start = Progress.last = Clock::now();
 
-  std::error_code error;
-  if (!Media.wavPath.empty()) Media.wavPath = fs::absolute(Media.wavPath, error).lexically_normal().string();
-  if (!Media.videoPath.empty()) Media.videoPath = fs::absolute(Media.videoPath, error).lexically_normal().string();
   if (!Media.wavPath.empty() && !OpenSound(Media.wavPath, false)) {
     std::fprintf(stderr, "obuk-capture: cannot write %s: %s\n", Media.wavPath.c_str(), std::strerror(errno));
     return false;

@@ -22,8 +22,9 @@ bool SetVideoSize(const std::string& value, std::string& error);
 bool SetFps(const std::string& value, std::string& error);
 bool SetProgress(const std::string& value, std::string& error);
 
-// Checks the options together once they are parsed (`ticksPerFrame` as given); false
-// with a reason in `error`. ffmpeg must be on the PATH for --video.
+// Checks the options together once they are parsed (`ticksPerFrame` as given) and makes
+// the file paths absolute, in the folder the user started in; false with a reason in
+// `error`. ffmpeg must be on the PATH for --video.
 bool CheckMediaOptions(int32_t ticksPerFrame, std::string& error);
 
 // The frame rate of the capture: --fps, or 70.
@@ -32,9 +33,9 @@ int32_t CaptureFps();
 // The full path of the ffmpeg program on the PATH, empty when there is none.
 std::string FindOnPath(const std::string& program);
 
-// Opens the files and ffmpeg and installs the audio listener; call before the show
-// runs, in the folder the user started in (paths are made absolute here). False with
-// a message printed when a file cannot be opened.
+// Opens the files and ffmpeg and installs the audio listener; call just before the show
+// runs (CheckMediaOptions has made the paths absolute). False with a message printed
+// when a file cannot be opened.
 bool StartMedia();
 
 // Every picture the screen shows (the capture's frame listener passes it on).
