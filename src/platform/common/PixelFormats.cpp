@@ -1,6 +1,7 @@
 #include "platform/common/PixelFormats.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "platform/Display.h"
 
@@ -136,6 +137,35 @@ const Rgb565Tables Rgb565Wide;
 const uint32_t* const Wide5 = Rgb565Wide.five;
 const uint32_t* const Wide6 = Rgb565Wide.six;
 
+bool IsRgb565Layout(const PixelMode& mode) {
+  return mode.red.shift == 11 && mode.red.bits == 5 && mode.green.shift == 5 && mode.green.bits == 6 &&
+         mode.blue.shift == 0 && mode.blue.bits == 5 && mode.alpha.bits == 0;
+}
+
+// An RGB565 surface pixel in a direct format, without its alpha bits.
+uint32_t EncodeRgb565Pixel(const PixelMode& mode, uint32_t p) {
+  const uint32_t r = Wide5[p >> 11], g = Wide6[(p >> 5) & 0x3F], b = Wide5[p & 0x1F];
+  return (r >> (8 - mode.red.bits)) << mode.red.shift | (g >> (8 - mode.green.bits)) << mode.green.shift |
+         (b >> (8 - mode.blue.bits)) << mode.blue.shift;
+}
+
+// For the 16-bit direct formats, the conversion from the surface as a table of every
+// possible pixel, made when a mode is first shown.
+struct Direct16Tables {
+  int32_t modeId = 0;
+  uint16_t encode[65536];  // RGB565 surface pixel -> output pixel
+};
+
+const Direct16Tables& Direct16For(const PixelMode& mode) {
+  static Direct16Tables tables;
+  if (tables.modeId != mode.id) {
+    const uint32_t opaque = Pack(mode.alpha, 0xFF);
+    for (uint32_t p = 0; p < 65536; ++p) tables.encode[p] = static_cast<uint16_t>(EncodeRgb565Pixel(mode, p) | opaque);
+    tables.modeId = mode.id;
+  }
+  return tables;
+}
+
 template <int32_t Bytes>
 void EncodeLoop(const PixelMode& mode, const void* surface, int32_t surfaceFormat, uint8_t* dst) {
   // A 16-bit surface has no alpha: the output's alpha bits are set (opaque).
@@ -150,21 +180,45 @@ void EncodeLoop(const PixelMode& mode, const void* surface, int32_t surfaceForma
       if (mode.alpha.bits) v |= ((p >> 24) >> as) << ad;
       WritePixel(dst, Bytes, v);
     }
+  } else if constexpr (Bytes == 2) {
+    // Every frame of the show takes this path: a plain copy when the output has the
+    // surface's own layout, one look-up a pixel otherwise.
+    if (IsRgb565Layout(mode)) {
+      std::memcpy(dst, surface, SurfacePixels * sizeof(uint16_t));
+      return;
+    }
+    const uint16_t* table = Direct16For(mode).encode;
+    const auto* src = static_cast<const uint16_t*>(surface);
+    for (int32_t i = 0; i < SurfacePixels; ++i, dst += 2) {
+      const uint32_t v = table[src[i]];
+      dst[0] = static_cast<uint8_t>(v);
+      dst[1] = static_cast<uint8_t>(v >> 8);
+    }
   } else {
     const auto* src = static_cast<const uint16_t*>(surface);
     for (int32_t i = 0; i < SurfacePixels; ++i, dst += Bytes) {
-      const uint32_t p = src[i];
-      const uint32_t r = Wide5[p >> 11], g = Wide6[(p >> 5) & 0x3F], b = Wide5[p & 0x1F];
-      WritePixel(dst, Bytes, (r >> rs) << rd | (g >> gs) << gd | (b >> bs) << bd | opaque);
+      WritePixel(dst, Bytes, EncodeRgb565Pixel(mode, src[i]) | opaque);
     }
   }
 }
 
 template <int32_t Bytes>
 void DecodeLoop(const PixelMode& mode, const OutputImage& image, uint32_t* screen) {
-  const ChannelTables t(mode);
   const int32_t count = image.width * image.height;
   const uint8_t* src = image.pixels;
+  if constexpr (Bytes == 2) {
+    if (IsRgb565Layout(mode)) {
+      // The show's own format, every frame: constant shifts, which the compiler turns
+      // into vector code.
+      for (int32_t i = 0; i < count; ++i) {
+        const uint32_t p = static_cast<uint32_t>(src[2 * i]) | static_cast<uint32_t>(src[2 * i + 1]) << 8;
+        const uint32_t r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
+        screen[i] = (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+      }
+      return;
+    }
+  }
+  const ChannelTables t(mode);
   const int32_t rd = mode.red.shift, gd = mode.green.shift, bd = mode.blue.shift;
   for (int32_t i = 0; i < count; ++i, src += Bytes) {
     const uint32_t p = ReadPixel(src, Bytes);
