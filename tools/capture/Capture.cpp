@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "CaptureMedia.h"
-#include "PngFile.h"
+#include "platform/common/PngFile.h"
 #include "base/ShowEvents.h"
 #include "platform/common/PixelFormats.h"
 #include "platform/virtual/VirtualPlatform.h"

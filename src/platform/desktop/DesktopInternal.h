@@ -30,9 +30,6 @@ void DesktopWaitForRetrace(uint64_t index);
 bool DesktopTextShowing();
 void DesktopRefreshText();
 
-// Writes width x height pixels 0xRRGGBB as a PNG. False when the file cannot be written.
-bool DesktopWritePng(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height);
-
 // Where screenshots go: $XDG_PICTURES_DIR, the pictures folder of the user's
 // user-dirs.dirs, ~/Pictures, or the current folder; a fresh file name in it.
 std::string DesktopScreenshotPath();

@@ -10,6 +10,7 @@
 
 #include "platform/Exit.h"
 #include "platform/Keyboard.h"
+#include "platform/common/PngFile.h"
 #include "platform/desktop/DesktopInternal.h"
 
 namespace {
@@ -190,7 +191,7 @@ void TakeScreenshot() {
     return;
   }
   const std::string path = DesktopScreenshotPath();
-  if (DesktopWritePng(path, pixels.data(), ShotWidth, ShotHeight))
+  if (WritePng(path, pixels.data(), ShotWidth, ShotHeight))
     std::fprintf(stderr, "Screenshot: %s\n", path.c_str());
   else
     std::fprintf(stderr, "obuk: cannot write the screenshot %s\n", path.c_str());

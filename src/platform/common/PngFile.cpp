@@ -1,11 +1,11 @@
-#include "platform/desktop/DesktopInternal.h"
+#include "platform/common/PngFile.h"
 
 #include <png.h>
 
 #include <cstdio>
 #include <vector>
 
-bool DesktopWritePng(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height) {
+bool WritePng(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
