@@ -20,28 +20,6 @@ namespace fs = std::filesystem;
 
 const std::string Capture = std::string(OBUK_BINARY_DIR) + "/obuk-capture";
 
-// A data folder the show starts from and then waits in: an archive with one entry and
-// three silent modules without sync values, so the show runs on until the time bound.
-std::string MakeData(const std::string& name) {
-  const std::string dir = MakeTempDir(name);
-  EXPECT_TRUE(WriteFileBytes(dir + "/obuk.dat", GzipBytes(BuildArchiveContent({{"a.bin", {1, 2, 3}}}))));
-  XmModule module;
-  module.name = "silence";
-  module.channels = 2;
-  module.orders = {0};
-  module.patterns.resize(1);
-  module.patterns[0].Resize(64, 2);
-  for (const char* file : {"tsss.xm", "gosub2.xm", "greet.xm"})
-    EXPECT_TRUE(WriteFileBytes(dir + "/" + file, WriteXm(module)));
-  return dir;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 uint32_t Le32(const std::string& bytes, size_t at) {
   uint32_t v = 0;
@@ -68,7 +46,7 @@ std::string Probe(const std::string& file) {
 }
 
 TEST(CaptureMedia, NonsenseInTheNewOptionsEndsWithStatus2) {
-  const std::string dir = MakeData("media-options");
+  const std::string dir = MakeSilentShowData("media-options");
   for (const char* options : {"--fps 50", "--fps", "--fps 70.0", "--video-size big", "--wav .", "--video /tmp/",
                               "--fps 35 --ticks-per-frame 2", "--wav same.mp4 --video same.mp4", "--progress=1"}) {
     const CommandResult r = RunCommand(Capture + " " + options, dir);
@@ -83,12 +61,12 @@ TEST(CaptureMedia, NonsenseInTheNewOptionsEndsWithStatus2) {
 }
 
 TEST(CaptureMedia, TheWavHoldsEveryTickOfVirtualTime) {
-  const std::string dir = MakeData("media-wav");
+  const std::string dir = MakeSilentShowData("media-wav");
   const CommandResult r = RunCommand(Capture + " --max-seconds 2 --wav out/../music.wav", dir);
   EXPECT_EQ(r.status, 3) << r.err;
   const std::string path = (fs::path(dir) / "music.wav").string();
   EXPECT_NE(r.err.find("obuk-capture: wrote " + path + "\n"), std::string::npos) << r.err;
-  const std::string wav = ReadFile(path);
+  const std::string wav = ReadFileBytes(path);
   ASSERT_GE(wav.size(), 44u);
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
@@ -106,7 +84,7 @@ TEST(CaptureMedia, TheShowsMusicIsInTheWavAfterSilenceForTheMenu) {
   const std::string dir = MakeTempDir("media-wav-music");
   const CommandResult r = RunCommand(Capture + " --data " OBUK_DATA_DIR " --max-seconds 10 --wav music.wav", dir);
   EXPECT_EQ(r.status, 3) << r.err;
-  const std::string wav = ReadFile(fs::path(dir) / "music.wav");
+  const std::string wav = ReadFileBytes(fs::path(dir) / "music.wav");
   const int64_t ticks = TicksOf(r.err);
   ASSERT_EQ(wav.size(), 44u + static_cast<size_t>(ticks) * 630 * 4);
   std::vector<int16_t> samples((wav.size() - 44) / 2);
@@ -123,7 +101,7 @@ TEST(CaptureMedia, TheShowsMusicIsInTheWavAfterSilenceForTheMenu) {
 
 TEST(CaptureMedia, TheVideoIsH264AndAacAtTheWindowsLook) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
-  const std::string dir = MakeData("media-video");
+  const std::string dir = MakeSilentShowData("media-video");
   const CommandResult r = RunCommand(Capture + " --max-seconds 1 --video show.mp4", dir);
   EXPECT_EQ(r.status, 3) << r.err;
   const std::string path = (fs::path(dir) / "show.mp4").string();
@@ -140,7 +118,7 @@ TEST(CaptureMedia, TheVideoIsH264AndAacAtTheWindowsLook) {
 
 TEST(CaptureMedia, RawVideoIs320By200WithTallPixelsAndFollowsTheFrameRate) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
-  const std::string dir = MakeData("media-video-raw");
+  const std::string dir = MakeSilentShowData("media-video-raw");
   const CommandResult r = RunCommand(Capture + " --max-seconds 1 --fps 35 --video-size raw --video raw.mp4", dir);
   EXPECT_EQ(r.status, 3) << r.err;
   const std::string probe = Probe((fs::path(dir) / "raw.mp4").string());
@@ -151,7 +129,7 @@ TEST(CaptureMedia, RawVideoIs320By200WithTallPixelsAndFollowsTheFrameRate) {
 }
 
 TEST(CaptureMedia, WithoutFfmpegTheVideoIsRefusedWithStatus2) {
-  const std::string dir = MakeData("media-no-ffmpeg");
+  const std::string dir = MakeSilentShowData("media-no-ffmpeg");
   const CommandResult r = RunCommand("PATH=" + dir + " " + Capture + " --video show.mp4", dir);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");

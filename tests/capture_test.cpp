@@ -18,28 +18,6 @@ namespace fs = std::filesystem;
 const std::string Capture = std::string(OBUK_BINARY_DIR) + "/obuk-capture";
 const std::string CheckLine = "\xE2\x96\xA0 Checking obuk.dat [X]\n";
 
-// A data folder the show starts from: an archive with one entry and three silent
-// modules without sync values, so the show runs on until the time bound.
-std::string MakeData(const std::string& name) {
-  const std::string dir = MakeTempDir(name);
-  EXPECT_TRUE(WriteFileBytes(dir + "/obuk.dat", GzipBytes(BuildArchiveContent({{"a.bin", {1, 2, 3}}}))));
-  XmModule module;
-  module.name = "silence";
-  module.channels = 2;
-  module.orders = {0};
-  module.patterns.resize(1);
-  module.patterns[0].Resize(64, 2);
-  for (const char* file : {"tsss.xm", "gosub2.xm", "greet.xm"})
-    EXPECT_TRUE(WriteFileBytes(dir + "/" + file, WriteXm(module)));
-  return dir;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 std::set<std::string> Names(const std::string& dir) {
   std::set<std::string> names;
@@ -48,14 +26,14 @@ std::set<std::string> Names(const std::string& dir) {
 }
 
 TEST(Capture, ADisplayThatCannotOpenEndsWithThePtcErrorAndStatus1) {
-  const std::string dir = MakeData("capture-refuse-all");
+  const std::string dir = MakeSilentShowData("capture-refuse-all");
   const CommandResult r = RunCommand(Capture + " --refuse-display all", dir);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out, CheckLine + "ptc error: N\xC3\xA4hopps... skit i det d\xC3\xA5!!(PTC error!!!\n)\n");
 }
 
 TEST(Capture, AFirstOpenThatFailsFallsBackTo1126) {
-  const std::string dir = MakeData("capture-refuse-first");
+  const std::string dir = MakeSilentShowData("capture-refuse-first");
   const CommandResult r = RunCommand(Capture + " --refuse-display first --max-seconds 6", dir);
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_EQ(r.out.find("ptc error"), std::string::npos) << r.out;
@@ -63,7 +41,7 @@ TEST(Capture, AFirstOpenThatFailsFallsBackTo1126) {
 }
 
 TEST(Capture, PicturesAreNamedByVirtualMillisecondsUpToTheBound) {
-  const std::string dir = MakeData("capture-png");
+  const std::string dir = MakeSilentShowData("capture-png");
   const std::string png = dir + "/png";
   const CommandResult r = RunCommand(Capture + " --max-seconds 2 --png png --at 0.25,1.5 --every 1", dir);
   EXPECT_EQ(r.status, 3) << r.err;
@@ -71,14 +49,14 @@ TEST(Capture, PicturesAreNamedByVirtualMillisecondsUpToTheBound) {
   const std::set<std::string> expected = {"0000000.png", "0000250.png", "0001000.png", "0001500.png", "0002000.png"};
   EXPECT_EQ(Names(png), expected);
   // At 1.5 s the output-mode menu shows: the text screen is kept at 640 x 400.
-  const std::string bytes = ReadFile(fs::path(png) / "0001500.png");
+  const std::string bytes = ReadFileBytes(fs::path(png) / "0001500.png");
   ASSERT_GT(bytes.size(), 24u);
   EXPECT_EQ(bytes.substr(1, 3), "PNG");
   EXPECT_EQ(bytes.substr(16, 8), std::string("\0\0\x02\x80\0\0\x01\x90", 8));
 }
 
 TEST(Capture, RunsAreIdenticalAndTheTraceReadsAsLines) {
-  const std::string dir = MakeData("capture-twice");
+  const std::string dir = MakeSilentShowData("capture-twice");
   // The menu takes its first four seconds; the show starts after it.
   const std::string command = Capture + " --trace --max-seconds 8 --keys 6:Escape,6.5:Escape --png ";
   const CommandResult a = RunCommand(command + "a --every 1", dir);
@@ -91,7 +69,7 @@ TEST(Capture, RunsAreIdenticalAndTheTraceReadsAsLines) {
   EXPECT_EQ(names.size(), 9u);
   EXPECT_EQ(names, Names(dir + "/b"));
   for (const std::string& name : names)
-    EXPECT_EQ(ReadFile(fs::path(dir) / "a" / name), ReadFile(fs::path(dir) / "b" / name)) << name;
+    EXPECT_EQ(ReadFileBytes(fs::path(dir) / "a" / name), ReadFileBytes(fs::path(dir) / "b" / name)) << name;
 
   const std::regex event(R"(\d+\.\d{3} (start|end|music|sync) \S.*)");
   std::istringstream in(a.err);
@@ -109,7 +87,7 @@ TEST(Capture, RunsAreIdenticalAndTheTraceReadsAsLines) {
 }
 
 TEST(Capture, MistakesInTheOptionsEndWithStatus2) {
-  const std::string dir = MakeData("capture-options");
+  const std::string dir = MakeSilentShowData("capture-options");
   for (const char* options : {"--bogus", "--keys 5", "--keys 1:Nope", "--menu-keys x:y", "--max-seconds -1",
                               "--png out", "--at 1", "--every 0", "--data", "--trace=1", "--data nowhere"}) {
     const CommandResult r = RunCommand(Capture + " " + options, dir);

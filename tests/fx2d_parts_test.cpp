@@ -23,20 +23,6 @@
 
 namespace {
 
-// A silent module of 16-row patterns with W effects at the given rows.
-XmModule SyncModule(const std::vector<std::pair<uint16_t, uint8_t>>& syncs) {
-  XmModule m;
-  m.channels = 2;
-  m.orders = {0};
-  m.patterns.resize(1);
-  m.patterns[0].Resize(32, 2);
-  for (const auto& [row, value] : syncs) {
-    XmCell& cell = m.patterns[0].At(row, 0, 2);
-    cell.effect = XmEffectSync;
-    cell.param = value;
-  }
-  return m;
-}
 
 std::vector<uint8_t> Picture(int32_t width, int32_t height, uint32_t colour) {
   return WritePcx24(width, height, std::vector<uint32_t>(static_cast<size_t>(width * height), colour));
@@ -95,7 +81,7 @@ TEST_F(PartsTest, RippleTitleTypesItsWordsAndEndsAfter15Seconds) {
     glyphs[c].height = 5;
     glyphs[c].pixels.assign(15, 0xF800);
   }
-  Start("fx2d-title", {{"save.bft", WriteBft16(glyphs)}, {"wback.pcx", Picture(320, 200, 0x0000FF)}}, SyncModule({}));
+  Start("fx2d-title", {{"save.bft", WriteBft16(glyphs)}, {"wback.pcx", Picture(320, 200, 0x0000FF)}}, SyncModule(32, {}));
   AllocFontStorage();
   PrepareRipple();
   StartMusic("m.xm");
@@ -131,7 +117,7 @@ TEST_F(PartsTest, RotoLayersShowCreditsOnTheirSyncValuesAndEndOnOne) {
          {"root2.pcx", Picture(256, 256, 0x404040)},
          {"ocode.pcx", Picture(226, 69, 0x00FF00)},
          {"o3d.pcx", Picture(306, 81, 0xFFFFFF)}},  // all transparent
-        SyncModule({{2, 49}, {6, 50}, {10, 7}, {14, 1}}));
+        SyncModule(32, {{2, 49}, {6, 50}, {10, 7}, {14, 1}}));
   LoadPictureSets();
   StartMusic("m.xm");
   RunRotoLayers();
@@ -158,7 +144,7 @@ TEST_F(PartsTest, RotoLayersShowCreditsOnTheirSyncValuesAndEndOnOne) {
 }
 
 TEST_F(PartsTest, RotoLayersWithSyncOneAlreadyThereShowOneFrame) {
-  Start("fx2d-roto-one", {}, SyncModule({{0, 1}}));
+  Start("fx2d-roto-one", {}, SyncModule(32, {{0, 1}}));
   LoadPictureSets();
   StartMusic("m.xm");
   HoldUntilSync(1);
@@ -178,7 +164,7 @@ std::vector<uint8_t> Relief() {
 }
 
 TEST_F(PartsTest, LitWaterRunsItsSecondsWithBlackEdgeRows) {
-  Start("fx2d-lit", {{"obuk.raw", Relief()}}, SyncModule({}));
+  Start("fx2d-lit", {{"obuk.raw", Relief()}}, SyncModule(32, {}));
   PrepareLitWater();
   StartMusic("m.xm");
   RunLitWater(1);
@@ -196,7 +182,7 @@ TEST_F(PartsTest, LitWaterRunsItsSecondsWithBlackEdgeRows) {
 }
 
 TEST_F(PartsTest, LitWaterWithNoSecondsOnlyClearsTheFrame) {
-  Start("fx2d-lit-zero", {{"obuk.raw", Relief()}}, SyncModule({}));
+  Start("fx2d-lit-zero", {{"obuk.raw", Relief()}}, SyncModule(32, {}));
   PrepareLitWater();
   StartMusic("m.xm");
   auto* frame = static_cast<uint16_t*>(DisplayLock());

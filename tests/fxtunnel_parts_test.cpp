@@ -22,20 +22,6 @@
 
 namespace {
 
-// A silent module whose rows carry the given sync values (row, value).
-XmModule SyncModule(const std::vector<std::pair<int32_t, uint8_t>>& syncs) {
-  XmModule m;
-  m.channels = 2;
-  m.orders = {0};
-  m.patterns.resize(1);
-  m.patterns[0].Resize(64, 2);
-  for (const auto& [row, value] : syncs) {
-    XmCell& cell = m.patterns[0].At(row, 0, 2);
-    cell.effect = XmEffectSync;
-    cell.param = value;
-  }
-  return m;
-}
 
 // The screen's 0xRRGGBB back to RGB565.
 uint16_t Packed(uint32_t rgb) {
@@ -98,7 +84,7 @@ class FogTunnelPartTest : public PartsTest {
       *targets[k] = ion_[k].data();
     }
     ResetTunnelView();
-    StartModule("fog-part", SyncModule({}));
+    StartModule("fog-part", SyncModule(64, {}));
   }
   void TearDown() override {
     PartsTest::TearDown();
@@ -214,7 +200,7 @@ class GreetingsPartTest : public PartsTest {
     std::vector<std::pair<int32_t, uint8_t>> syncs;
     for (int32_t i = 0; i < 10; ++i) syncs.push_back({4 + 4 * i, static_cast<uint8_t>(112 + i)});
     syncs.push_back({46, 5});
-    StartModule("greet-part", SyncModule(syncs));
+    StartModule("greet-part", SyncModule(64, syncs));
     // The renderer as start-up sets it up (once: nothing frees its buffers).
     static const bool rendererReady = [] {
       InitRenderer(320, 200);

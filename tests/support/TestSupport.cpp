@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "writers/ArchiveWriter.h"
+
 std::string MakeTempDir(const std::string& name) {
   // CTest runs the cases of one program as separate processes, side by side: the
   // process id keeps their folders apart.
@@ -34,4 +36,33 @@ CommandResult RunCommand(const std::string& command, const std::string& dir) {
   result.err = ss.str();
   std::filesystem::remove(errFile);
   return result;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+XmModule SyncModule(uint16_t rows, const std::vector<std::pair<int32_t, uint8_t>>& syncs) {
+  XmModule m;
+  m.name = "silence";
+  m.channels = 2;
+  m.orders = {0};
+  m.patterns.resize(1);
+  m.patterns[0].Resize(rows, 2);
+  for (const auto& [row, value] : syncs) {
+    XmCell& cell = m.patterns[0].At(row, 0, 2);
+    cell.effect = XmEffectSync;
+    cell.param = value;
+  }
+  return m;
+}
+
+std::string MakeSilentShowData(const std::string& name) {
+  const std::string dir = MakeTempDir(name);
+  WriteFileBytes(dir + "/obuk.dat", GzipBytes(BuildArchiveContent({{"a.bin", {1, 2, 3}}})));
+  for (const char* file : {"tsss.xm", "gosub2.xm", "greet.xm"}) WriteFileBytes(dir + "/" + file, WriteXm(SyncModule(64, {})));
+  return dir;
 }

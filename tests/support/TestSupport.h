@@ -1,5 +1,10 @@
 #pragma once
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "writers/XmWriter.h"
 
 // Helpers shared by the tests.
 
@@ -14,3 +19,14 @@ struct CommandResult {
 
 // Runs a shell command in a folder and collects its output and exit status.
 CommandResult RunCommand(const std::string& command, const std::string& dir = ".");
+
+// The bytes of a file (empty when it cannot be read).
+std::string ReadFileBytes(const std::string& path);
+
+// A silent two-channel module of one pattern of `rows` rows whose rows carry the
+// given sync values (row, value).
+XmModule SyncModule(uint16_t rows, const std::vector<std::pair<int32_t, uint8_t>>& syncs);
+
+// A data folder the show starts from and then waits in: an archive with one entry and
+// three silent modules without sync values, so the show runs on until a time bound.
+std::string MakeSilentShowData(const std::string& name);
