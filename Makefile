@@ -5,7 +5,7 @@ ASAN_BUILD := build-asan
 FUZZ_BUILD := build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test build setup setup-test bench fuzz fuzz-smoke video clean
+.PHONY: run test build setup setup-test bench fuzz fuzz-build fuzz-smoke video clean
 
 setup:
 	@scripts/setup.sh run
@@ -28,6 +28,11 @@ test: setup-test
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory fuzz-smoke
+
+# The whole show as an MP4 with sound (H.264 and AAC through ffmpeg).
+video: build
+	@scripts/setup.sh video
+	cd $(BUILD)/data && ../obuk-capture --progress --video ../obuk.mp4
 
 bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
