@@ -241,14 +241,7 @@ void ShadeLitWater(const uint8_t* heights, const uint8_t* relief, const uint32_t
       const __m128i index = _mm_or_si128(_mm_slli_epi16(ny, 8), nx);
       __m128i l = zero;
       if (!darkEdges || _mm_movemask_epi8(_mm_or_si128(nxOut, nyOut)) != 0xFFFF) {
-        l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 0)], 0);
-        l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 1)], 1);
-        l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 2)], 2);
-        l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 3)], 3);
-        l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 4)], 4);
-        l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 5)], 5);
-        l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 6)], 6);
-        l = _mm_insert_epi16(l, light[_mm_extract_epi16(index, 7)], 7);
+        l = GatherWords(light, index);
       }
       // Water: blue l, green and red from l >> 1; relief: red l, green 2l, no blue.
       const __m128i waterColour = _mm_add_epi16(l, _mm_mullo_epi16(_mm_srli_epi16(l, 1), tint));

@@ -7,6 +7,7 @@
 #include "assets/Tables.h"
 #include "base/Trunc.h"
 #include "effects/Parts.h"
+#include "effects/WaterSimd.h"
 #include "music/Music.h"
 #include "platform/Display.h"
 #include "show/Show.h"
@@ -86,15 +87,7 @@ void RotoZoomLayer(int16_t uc, int16_t vc, int16_t zoom, uint8_t angle, const ui
     uint16_t* row = destination + y * Width;
     for (int32_t x = 0; x < Width; x += 8) {
       const __m128i index = _mm_add_epi16(_mm_or_si128(_mm_and_si128(v, rowMask), _mm_srli_epi16(u, 8)), bias);
-      __m128i texels = zero;
-      texels = _mm_insert_epi16(texels, texture[_mm_extract_epi16(index, 0)], 0);
-      texels = _mm_insert_epi16(texels, texture[_mm_extract_epi16(index, 1)], 1);
-      texels = _mm_insert_epi16(texels, texture[_mm_extract_epi16(index, 2)], 2);
-      texels = _mm_insert_epi16(texels, texture[_mm_extract_epi16(index, 3)], 3);
-      texels = _mm_insert_epi16(texels, texture[_mm_extract_epi16(index, 4)], 4);
-      texels = _mm_insert_epi16(texels, texture[_mm_extract_epi16(index, 5)], 5);
-      texels = _mm_insert_epi16(texels, texture[_mm_extract_epi16(index, 6)], 6);
-      texels = _mm_insert_epi16(texels, texture[_mm_extract_epi16(index, 7)], 7);
+      const __m128i texels = GatherWords(texture, index);
       const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
       const __m128i keep = _mm_and_si128(old, _mm_cmpeq_epi16(texels, zero));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_or_si128(texels, keep));

@@ -1,5 +1,5 @@
 #pragma once
-// Vector helpers shared by the water parts and the choice of instruction set.
+// Vector helpers shared by the 2D parts and the choice of instruction set.
 #include <cstdint>
 
 // True when the processor has AVX2: the water parts then take their 256-bit paths,
@@ -9,6 +9,22 @@ extern bool UseAvx2;
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+// Eight entries of a table of bytes or 16-bit words, at the eight 16-bit indices of
+// `index`, as eight 16-bit lanes.
+template <typename Entry>
+inline __m128i GatherWords(const Entry* table, __m128i index) {
+  __m128i v = _mm_setzero_si128();
+  v = _mm_insert_epi16(v, table[_mm_extract_epi16(index, 0)], 0);
+  v = _mm_insert_epi16(v, table[_mm_extract_epi16(index, 1)], 1);
+  v = _mm_insert_epi16(v, table[_mm_extract_epi16(index, 2)], 2);
+  v = _mm_insert_epi16(v, table[_mm_extract_epi16(index, 3)], 3);
+  v = _mm_insert_epi16(v, table[_mm_extract_epi16(index, 4)], 4);
+  v = _mm_insert_epi16(v, table[_mm_extract_epi16(index, 5)], 5);
+  v = _mm_insert_epi16(v, table[_mm_extract_epi16(index, 6)], 6);
+  v = _mm_insert_epi16(v, table[_mm_extract_epi16(index, 7)], 7);
+  return v;
+}
 
 // Eight bytes widened to eight 16-bit lanes.
 inline __m128i LoadBytes8(const uint8_t* bytes) {
