@@ -138,7 +138,7 @@ TEST_F(AssetsFont, BytePixelsAreZeroExtended) {
   EXPECT_EQ(BitmapFont.pool[0], 0x007F);
   EXPECT_EQ(BitmapFont.pool[1], 0x00FF);
   EXPECT_EQ(BitmapFont.pool[2], 0x0001);
-  EXPECT_EQ(BitmapFont.glyphs['a'].width, 3);
+  EXPECT_EQ(BitmapFont.glyphs[uint8_t{'a'}].width, 3);
   // A pool cut short by the entry's end: the missing bytes read as the end-of-file value.
   UseArchive({{"obuk.bft", WriteBftRaw({}, 4, {0x11, 0x22}, true)}, {"next", {0x33, 0x44}}});
   LoadFontBytePixels("obuk.bft");
@@ -156,8 +156,8 @@ TEST_F(AssetsFont, SecondLoadReplacesRecordsButNotThePoolBeyondItsCount) {
   LoadFont("obuk.bft");
   LoadFontBytePixels("save.bft");
   EXPECT_EQ(BitmapFont.pixelCount, 4);
-  EXPECT_EQ(BitmapFont.glyphs['x'].width, 0);
-  EXPECT_EQ(BitmapFont.glyphs['y'].width, 2);
+  EXPECT_EQ(BitmapFont.glyphs[uint8_t{'x'}].width, 0);
+  EXPECT_EQ(BitmapFont.glyphs[uint8_t{'y'}].width, 2);
   for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(BitmapFont.pool[i], i < 4 ? 0x22 : 0x1111) << i;
 }
 
@@ -184,6 +184,6 @@ TEST_F(AssetsFont, MissingFontKeepsTheCurrentOne) {
   UseFont(glyphs);
   LoadFont("nothere.bft");
   LoadFontBytePixels("nothere.bft");
-  EXPECT_EQ(BitmapFont.glyphs['A'].width, 3);
+  EXPECT_EQ(BitmapFont.glyphs[uint8_t{'A'}].width, 3);
   EXPECT_EQ(BitmapFont.pixelCount, 9);
 }
