@@ -16,33 +16,6 @@ namespace {
 // speed 6 at 125 BPM: a row lasts 6 x 20 ms = 0.12 s = 8.4 ticks.
 constexpr double RowSeconds = 0.12;
 
-XmModule MakeModule(int speed, int bpm, int rows, const std::vector<std::tuple<int, int, int, int>>& syncs,
-                    int patterns = 1) {
-  constexpr int channels = 4;
-  XmModule m;
-  m.name = "sync test";
-  m.channels = channels;
-  m.speed = static_cast<uint16_t>(speed);
-  m.bpm = static_cast<uint16_t>(bpm);
-  for (int p = 0; p < patterns; ++p) m.orders.push_back(static_cast<uint8_t>(p));
-  m.patterns.resize(static_cast<size_t>(patterns));
-  for (auto& p : m.patterns) p.Resize(static_cast<uint16_t>(rows), channels);
-  XmInstrument instrument;
-  XmSample sample;
-  for (int i = 0; i < 64; ++i) sample.data.push_back(static_cast<int16_t>(i < 32 ? 6000 : -6000));
-  sample.loopType = 1;
-  sample.loopLength = 64;
-  instrument.samples.push_back(sample);
-  m.instruments.push_back(instrument);
-  m.patterns[0].At(0, 0, channels) = XmCell{49, 1, 0, 0, 0};
-  for (auto [pattern, row, channel, value] : syncs) {
-    XmCell& c = m.patterns[static_cast<size_t>(pattern)].At(row, channel, channels);
-    c.effect = XmEffectSync;
-    c.param = static_cast<uint8_t>(value);
-  }
-  return m;
-}
-
 class MusicKit : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -87,7 +60,7 @@ class MusicKit : public ::testing::Test {
 TEST_F(MusicKit, SyncValuesArriveWithTheirRows) {
   // Row 4 sends 49 (channel 2), row 8 sends 50 in channel 0 and 51 in channel 3: the
   // last channel wins; row 12 repeats 51, which looks like nothing new.
-  Write("a.xm", MakeModule(6, 125, 32, {{0, 4, 2, 49}, {0, 8, 0, 50}, {0, 8, 3, 51}, {0, 12, 1, 51}}));
+  Write("a.xm", ToneModule(6, 125, 32, {{0, 4, 2, 49}, {0, 8, 0, 50}, {0, 8, 3, 51}, {0, 12, 1, 51}}));
   Start("a.xm");
   EXPECT_EQ(Sync(), -1);
   EXPECT_EQ(Follow(4 * RowSeconds - 0.05), std::vector<int32_t>{});
@@ -100,7 +73,7 @@ TEST_F(MusicKit, ValueReplacedBetweenTwoLooksIsNeverSeen) {
   // One row is one 10 ms frame at speed 1 and 250 BPM, shorter than a 70 Hz tick.
   std::vector<std::tuple<int, int, int, int>> syncs;
   for (int row = 0; row < 32; ++row) syncs.emplace_back(0, row, 0, row + 1);
-  Write("b.xm", MakeModule(1, 250, 32, syncs));
+  Write("b.xm", ToneModule(1, 250, 32, syncs));
   Start("b.xm");
   const std::vector<int32_t> seen = Follow(0.30);
   EXPECT_LT(seen.size(), 30u);
@@ -110,14 +83,14 @@ TEST_F(MusicKit, ValueReplacedBetweenTwoLooksIsNeverSeen) {
 
 TEST_F(MusicKit, LoopingSendsTheValuesAgain) {
   // Two patterns of 8 rows: 5 at the start of the song, 6 in its second pattern.
-  Write("c.xm", MakeModule(6, 125, 8, {{0, 0, 0, 5}, {1, 2, 0, 6}}, 2));
+  Write("c.xm", ToneModule(6, 125, 8, {{0, 0, 0, 5}, {1, 2, 0, 6}}, 2));
   Start("c.xm");
   EXPECT_EQ(Follow(3 * 16 * RowSeconds + 0.05), (std::vector<int32_t>{5, 6, 5, 6, 5, 6, 5}));
 }
 
 TEST_F(MusicKit, SwitchStartsAtMinusOneAndTicksKeepCounting) {
-  Write("d.xm", MakeModule(6, 125, 16, {{0, 1, 0, 9}}));
-  Write("e.xm", MakeModule(6, 125, 16, {{0, 2, 0, 10}}));
+  Write("d.xm", ToneModule(6, 125, 16, {{0, 1, 0, 9}}));
+  Write("e.xm", ToneModule(6, 125, 16, {{0, 2, 0, 10}}));
   const uint32_t ticks0 = TickCounter.load();
   Start("d.xm");
   EXPECT_EQ(Follow(1.0), std::vector<int32_t>{9});
@@ -139,7 +112,7 @@ void FailingRun(const char* first, const char* second) {
 }
 
 TEST_F(MusicKit, FailuresEndWithTheKitLine) {
-  Write("ok.xm", MakeModule(6, 125, 16, {}));
+  Write("ok.xm", ToneModule(6, 125, 16, {}));
   ASSERT_TRUE(WriteFileBytes(dir_ + "/bad.xm", std::vector<uint8_t>(400, 'x')));
   EXPECT_EXIT(FailingRun("missing.xm", nullptr), ::testing::ExitedWithCode(0),
               "\n          MIDAS error: cannot open module file 'missing.xm'\n");

@@ -2,39 +2,14 @@
 #include <xmp.h>
 
 #include "music/Music.h"
+#include "support/TestSupport.h"
 #include "writers/XmWriter.h"
 
 namespace {
 
-// A small module: one instrument with a short looped square wave, two patterns.
-XmModule MakeModule(const std::vector<std::tuple<int, int, int, int>>& syncs, int channels = 4) {
-  XmModule m;
-  m.name = "test";
-  m.channels = static_cast<uint16_t>(channels);
-  m.speed = 6;
-  m.bpm = 125;
-  m.orders = {0, 1};
-  m.patterns.resize(2);
-  for (auto& p : m.patterns) p.Resize(16, channels);
-  XmInstrument instrument;
-  instrument.name = "square";
-  XmSample sample;
-  for (int i = 0; i < 64; ++i) sample.data.push_back(i < 32 ? 8000 : -8000);
-  sample.loopType = 1;
-  sample.loopLength = 64;
-  instrument.samples.push_back(sample);
-  m.instruments.push_back(instrument);
-  m.patterns[0].At(0, 0, channels) = XmCell{49, 1, 0x40, 0, 0};
-  for (auto [pattern, row, channel, value] : syncs) {
-    XmCell& c = m.patterns[static_cast<size_t>(pattern)].At(row, channel, channels);
-    c.effect = XmEffectSync;
-    c.param = static_cast<uint8_t>(value);
-  }
-  return m;
-}
-
 TEST(MusicXm, SyncEffectsAreReadAndBlanked) {
-  std::vector<uint8_t> bytes = WriteXm(MakeModule({{0, 0, 1, 49}, {0, 4, 3, 0}, {1, 15, 0, 255}, {1, 15, 2, 7}}));
+  std::vector<uint8_t> bytes =
+      WriteXm(ToneModule(6, 125, 16, {{0, 0, 1, 49}, {0, 4, 3, 0}, {1, 15, 0, 255}, {1, 15, 2, 7}}, 2));
   std::vector<XmSyncPoint> syncs;
   ASSERT_TRUE(ExtractXmSyncs(bytes, syncs));
   ASSERT_EQ(syncs.size(), 4u);
@@ -55,7 +30,7 @@ TEST(MusicXm, SyncEffectsAreReadAndBlanked) {
 }
 
 TEST(MusicXm, DamagedModulesAreRefusedOrCutWithoutReadingOutside) {
-  const std::vector<uint8_t> good = WriteXm(MakeModule({{1, 3, 0, 9}}));
+  const std::vector<uint8_t> good = WriteXm(ToneModule(6, 125, 16, {{1, 3, 0, 9}}, 2));
   std::vector<XmSyncPoint> syncs;
   std::vector<uint8_t> notXm(good.begin(), good.end());
   notXm[0] = 'X';

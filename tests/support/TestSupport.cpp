@@ -66,3 +66,31 @@ std::string MakeSilentShowData(const std::string& name) {
   for (const char* file : {"tsss.xm", "gosub2.xm", "greet.xm"}) WriteFileBytes(dir + "/" + file, WriteXm(SyncModule(64, {})));
   return dir;
 }
+
+XmModule ToneModule(int speed, int bpm, int rows, const std::vector<std::tuple<int, int, int, int>>& syncs,
+                    int patterns) {
+  constexpr int channels = 4;
+  XmModule m;
+  m.name = "tone";
+  m.channels = channels;
+  m.speed = static_cast<uint16_t>(speed);
+  m.bpm = static_cast<uint16_t>(bpm);
+  for (int p = 0; p < patterns; ++p) m.orders.push_back(static_cast<uint8_t>(p));
+  m.patterns.resize(static_cast<size_t>(patterns));
+  for (auto& p : m.patterns) p.Resize(static_cast<uint16_t>(rows), channels);
+  XmInstrument instrument;
+  instrument.name = "square";
+  XmSample sample;
+  for (int i = 0; i < 64; ++i) sample.data.push_back(static_cast<int16_t>(i < 32 ? 6000 : -6000));
+  sample.loopType = 1;
+  sample.loopLength = 64;
+  instrument.samples.push_back(sample);
+  m.instruments.push_back(instrument);
+  m.patterns[0].At(0, 0, channels) = XmCell{49, 1, 0, 0, 0};
+  for (auto [pattern, row, channel, value] : syncs) {
+    XmCell& cell = m.patterns[static_cast<size_t>(pattern)].At(row, channel, channels);
+    cell.effect = XmEffectSync;
+    cell.param = static_cast<uint8_t>(value);
+  }
+  return m;
+}

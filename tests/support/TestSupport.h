@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -30,3 +31,9 @@ XmModule SyncModule(uint16_t rows, const std::vector<std::pair<int32_t, uint8_t>
 // A data folder the show starts from and then waits in: an archive with one entry and
 // three silent modules without sync values, so the show runs on until a time bound.
 std::string MakeSilentShowData(const std::string& name);
+
+// A four-channel module of `patterns` patterns of `rows` rows, played in order, with
+// one looped square-wave instrument that sounds from the first row, and W effects at
+// the given (pattern, row, channel, value).
+XmModule ToneModule(int speed, int bpm, int rows, const std::vector<std::tuple<int, int, int, int>>& syncs,
+                    int patterns = 1);
