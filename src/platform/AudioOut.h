@@ -12,6 +12,11 @@ int32_t AudioOpen(AudioPull pull);
 void AudioClose();
 const char* AudioError();
 
+// How many of the frames the pull callback has produced since AudioOpen have been heard
+// by now: the device's own clock, its buffer and its latency taken into account. It never
+// goes back and never passes the frames produced. 0 before AudioOpen.
+int64_t AudioHeardFrames();
+
 // Keeps the callback from running while the caller changes what it plays.
 void AudioLock();
 void AudioUnlock();

@@ -60,6 +60,7 @@ void TimerLoop() {
 struct AudioState {
   SDL_AudioDeviceID device = 0;
   AudioPull pull = nullptr;
+  std::atomic<int64_t> frames{0};  // frames pulled since AudioOpen
   std::string error;
 };
 
@@ -69,6 +70,7 @@ void AudioCallback(void*, Uint8* stream, int length) {
   const int32_t frames = length / 4;
   if (Audio.pull) {
     Audio.pull(reinterpret_cast<int16_t*>(stream), frames);
+    Audio.frames.fetch_add(frames, std::memory_order_release);
   } else {
     std::memset(stream, 0, static_cast<size_t>(length));
   }
@@ -124,6 +126,7 @@ int32_t AudioOpen(AudioPull pull) {
   want.callback = AudioCallback;
   SDL_AudioSpec have{};
   Audio.pull = pull;
+  Audio.frames.store(0);
   // The device may run at its own 48,000 Hz; any other rate is converted by SDL.
   Audio.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (Audio.device && have.freq != 44100 && have.freq != 48000) {
@@ -149,6 +152,8 @@ void AudioClose() {
 }
 
 const char* AudioError() { return Audio.error.c_str(); }
+
+int64_t AudioHeardFrames() { return Audio.frames.load(std::memory_order_acquire); }
 
 void AudioLock() {
   if (Audio.device) SDL_LockAudioDevice(Audio.device);

@@ -47,6 +47,7 @@ struct VirtualMachine {
   uint8_t cells[TextScreenBytes] = {};
   TimerCallback timer = nullptr;
   AudioPull audio = nullptr;
+  int64_t audioFrames = 0;  // frames pulled since AudioOpen
   CloseHandler close = nullptr;
   FrameListener frameListener = nullptr;
   AudioListener audioListener = nullptr;
@@ -97,6 +98,7 @@ void AdvanceTick() {
   if (Machine.timer) Machine.timer();
   if (Machine.audio) {
     Machine.audio(AudioTick, VirtualFramesPerTick);
+    Machine.audioFrames += VirtualFramesPerTick;
     if (Machine.audioListener) Machine.audioListener(AudioTick, VirtualFramesPerTick);
   }
   const bool blink = BlinkPhase(Machine.ticks);
@@ -302,8 +304,12 @@ void TimerRemove() { Machine.timer = nullptr; }
 
 int32_t AudioOpen(AudioPull pull) {
   Machine.audio = pull;
+  Machine.audioFrames = 0;
   return VirtualSampleRate;
 }
+
+// A tick's frames are heard the moment they are pulled.
+int64_t AudioHeardFrames() { return Machine.audioFrames; }
 
 void AudioClose() { Machine.audio = nullptr; }
 const char* AudioError() { return ""; }
