@@ -189,10 +189,10 @@ const LatencyCase Latencies[] = {
 // each row begins.
 XmModule NotedModule() {
   XmModule m = ToneModule(6, 120, 8, {{0, 3, 1, 7}, {1, 2, 1, 8}, {1, 7, 1, 9}}, 2);
-  const int32_t c = m.channels;
-  m.patterns[0].At(0, 0, c) = XmCell{};
-  for (auto [pattern, row] : {std::pair{0, 3}, {1, 2}, {1, 7}}) m.patterns[static_cast<size_t>(pattern)].At(row, 2, c) = XmCell{49, 1, 0, 0, 0};
-  for (auto [pattern, row] : {std::pair{0, 5}, {1, 4}, {0, 1}}) m.patterns[static_cast<size_t>(pattern)].At(row, 2, c) = XmCell{XmKeyOff, 0, 0, 0, 0};
+  const auto cell = [&m](size_t pattern, int32_t row) -> XmCell& { return m.patterns[pattern].At(row, 2, m.channels); };
+  m.patterns[0].At(0, 0, m.channels) = XmCell{};
+  for (auto [pattern, row] : {std::pair{0u, 3}, {1u, 2}, {1u, 7}}) cell(pattern, row) = XmCell{49, 1, 0, 0, 0};
+  for (auto [pattern, row] : {std::pair{0u, 5}, {1u, 4}, {0u, 1}}) cell(pattern, row) = XmCell{XmKeyOff, 0, 0, 0, 0};
   return m;
 }
 
@@ -466,7 +466,8 @@ TEST_F(MusicKit, ModS3mAndItPlayWithoutSyncValues) {
     ListenToTheDevice();
     Start(c.file);
     // The song position moves as the patterns break, on time; the sync value stays -1.
-    ExpectHeard(FollowTimed(1.5, &PlayStatus::position), {{1, 4 * RowSeconds}, {0, 8 * RowSeconds}, {1, 12 * RowSeconds}});
+    ExpectHeard(FollowTimed(1.5, &PlayStatus::position),
+                {{1, 4 * RowSeconds}, {0, 8 * RowSeconds}, {1, 12 * RowSeconds}});
     EXPECT_EQ(Sync(), -1);
     EXPECT_EQ(Status().loopCount, 1u);
     int32_t peak = 0;

@@ -40,11 +40,11 @@ struct RowQueue {
 };
 
 // The module's own clock: where its frames are due at its exact tempo. A frame lasts
-// 2.5 / bpm seconds, rate * 5 / (2 * bpm) samples; libxmp cuts that to whole samples
-// (918 at 120 BPM and 44.1 kHz, where 918.75 are due), which runs the song 0.08 % fast
-// and brings a sync value due at 118 s 85 ms early, on one sample rate and not on another.
-// So each frame is asked for the length that ends it on the first sample at or after
-// its exact end.
+// 2.5 / bpm seconds, rate * 5 / (2 * bpm) samples. libxmp cuts that to whole samples:
+// 918 at 120 BPM and 44.1 kHz, where 918.75 are due, which runs the song 0.08 % fast and
+// brings a sync value due at 118 s 85 ms early, while at 48 kHz (1,000 samples a frame)
+// it comes on time. So each frame is asked for the length that ends it on the first
+// sample at or after its exact end, and the timing is the same at every rate.
 struct ModuleClock {
   int32_t bpm = 125;
   int64_t whole = 0;  // the exact end of the frames so far: whole + rest / (2 * bpm) samples
