@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -227,7 +228,8 @@ TEST(GlowPicture, CentreAndRim) {
 }
 
 TEST(Loaders, ReadTheArchive) {
-  const std::string path = MakeTempDir("engine3d_files_archive") + "/obuk.dat";
+  // Named from the working folder, so that the name fits ArchivePath wherever the checkout lies.
+  const std::string path = std::filesystem::relative(MakeTempDir("engine3d_files_archive") + "/obuk.dat").string();
   std::vector<ArchiveFile> files = {{"a.mov", WriteMovement(4, Frames(3, 4))},
                                     {"b.3d", WriteObject3D({Triangle(), Triangle(1)})}};
   ASSERT_TRUE(WriteFileBytes(path, GzipBytes(BuildArchiveContent(files))));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,8 @@ class ShowPathsTest : public ::testing::Test {
     std::vector<ArchiveFile> files;
     AddModels(files);
     AddPaths(files);
-    const std::string path = MakeTempDir("engine3d_paths") + "/obuk.dat";
+    // Named from the working folder, so that the name fits ArchivePath wherever the checkout lies.
+    const std::string path = std::filesystem::relative(MakeTempDir("engine3d_paths") + "/obuk.dat").string();
     ASSERT_TRUE(WriteFileBytes(path, GzipBytes(BuildArchiveContent(files))));
     ASSERT_TRUE(CheckArchive(path.c_str()));
     BuildSinCosTables();
