@@ -61,7 +61,7 @@ TEST_F(ShowPathsTest, MovementsHaveTheirFramesAndTracks) {
     EXPECT_EQ(c.movement->frameCount, c.frames);
     EXPECT_EQ(c.movement->trackCount, c.tracks);
   }
-  EXPECT_GE(Ship1Object.subObjectCount, 2);
+  ASSERT_GE(Ship1Object.subObjectCount, 2);
   EXPECT_GE(Ship1Object.faceCount + Ship1Object.subObjects[0].faceCount, 100u);
   const struct {
     const char* name;
