@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,10 @@ namespace {
 
 // Makes an archive of these files the current one.
 void UseArchive(const std::vector<ArchiveFile>& files) {
-  const std::string path =
+  // Named from the working folder, so that the name fits ArchivePath wherever the checkout lies.
+  const std::string path = std::filesystem::relative(
       MakeTempDir(std::string("assets_pcx_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-      "/obuk.dat";
+      "/obuk.dat").string();
   ASSERT_TRUE(WriteFileBytes(path, GzipBytes(BuildArchiveContent(files))));
   ASSERT_TRUE(CheckArchive(path.c_str()));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,10 @@
 namespace {
 
 void UseArchive(const std::vector<ArchiveFile>& files) {
-  const std::string path =
+  // Named from the working folder, so that the name fits ArchivePath wherever the checkout lies.
+  const std::string path = std::filesystem::relative(
       MakeTempDir(std::string("assets_tables_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-      "/obuk.dat";
+      "/obuk.dat").string();
   ASSERT_TRUE(WriteFileBytes(path, GzipBytes(BuildArchiveContent(files))));
   ASSERT_TRUE(CheckArchive(path.c_str()));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,8 @@ TEST(LookAtScenes, DISABLED_WriteFrames) {
   AddPictures(files);
   const std::string dir = MakeTempDir("engine3d_look");
   ASSERT_TRUE(WriteFileBytes(dir + "/obuk.dat", GzipBytes(BuildArchiveContent(files))));
-  ASSERT_TRUE(CheckArchive((dir + "/obuk.dat").c_str()));
+  // Named from the working folder, so that the name fits ArchivePath wherever the checkout lies.
+  ASSERT_TRUE(CheckArchive(std::filesystem::relative(dir + "/obuk.dat").c_str()));
   BuildSinCosTables();
   Load3DAssets();
   const uint16_t tints[4] = {0x8410, 0xC300, 0x07E0, 0x319F};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -220,11 +221,33 @@ TEST(RippleTitleTime, PhasesByTicks) {
     EXPECT_EQ(c.t, TitleTime(c.ticks)) << c.ticks;
   }
   EXPECT_EQ(5u, TitleTime(1051) / 16);
+  // The exact product n x c lies below 8n / 105 by less than 2^-20 for any 32-bit n,
+  // so its whole part is floor((8n - 1) / 105): a multiple of 105 (n = 105k) gives
+  // 8k - 1, one short of the 8k that a product rounded to double reaches at 945.
+  for (uint32_t n = 105; n <= 1155; n += 105) EXPECT_EQ((8 * n) / 105 - 1, TitleTime(n)) << n;
+  EXPECT_EQ(71u, TitleTime(945));
+  auto expected = [](uint64_t n) { return n == 0 ? 0 : static_cast<uint32_t>((8 * n - 1) / 105); };
+  for (uint64_t n = 0; n < (1u << 20); ++n) ASSERT_EQ(expected(n), TitleTime(static_cast<uint32_t>(n))) << n;
+  for (const uint64_t n : {1785ull, 1995ull, 53865ull, 4294967295ull, 4294967280ull, 105ull * 40904181ull}) {
+    EXPECT_EQ(expected(n), TitleTime(static_cast<uint32_t>(n))) << n;
+  }
   EXPECT_EQ(nullptr, TitleWord(0));
   EXPECT_STREQ("VORDANEK", TitleWord(1));
   EXPECT_STREQ("SOLBENIQ", TitleWord(2));
   EXPECT_STREQ("OBUK", TitleWord(3));
   EXPECT_EQ(nullptr, TitleWord(4));
+}
+
+TEST(RippleTitleTime, MatchesTheX87ExtendedProduct) {
+  if constexpr (LDBL_MANT_DIG != 64) {
+    GTEST_SKIP() << "long double is not the x87 80-bit format on this machine";
+  } else {
+    // Every multiple of 105 a 32-bit count holds, and a stretch of counts from 0.
+    const long double rate = 0.07619047619047618;
+    auto extended = [&](uint32_t n) { return static_cast<uint32_t>(static_cast<long double>(n) * rate); };
+    for (uint32_t n = 0; n <= 4294967295u - 105; n += 105) ASSERT_EQ(extended(n), TitleTime(n)) << n;
+    for (uint32_t n = 0; n < 300000; ++n) ASSERT_EQ(extended(n), TitleTime(n)) << n;
+  }
 }
 
 TEST(RippleTitleWord, EmptyTextStillDrawsTwoRandomNumbers) {
