@@ -1,14 +1,70 @@
 #include "support/TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "writers/ArchiveWriter.h"
+
+namespace {
+
+// When a folder was made: inside a test, in a suite's set-up, or outside both. A folder
+// goes when what made it has passed, and stays after a failure for the post-mortem.
+enum class TempScope { Test, Suite, Program };
+
+struct TempFolder {
+  std::filesystem::path path;
+  TempScope scope;
+};
+
+struct TempFolderList {
+  std::vector<TempFolder> folders;
+  std::filesystem::path startDir = std::filesystem::current_path();
+};
+
+TempFolderList TempFolders;
+
+void RemoveTempFolders(TempScope scope, bool passed) {
+  auto& folders = TempFolders.folders;
+  for (auto it = folders.begin(); it != folders.end();) {
+    if (it->scope != scope) {
+      ++it;
+      continue;
+    }
+    if (passed) {
+      std::error_code error;
+      // A test that moved into its folder would otherwise sit in a removed directory.
+      const auto cwd = std::filesystem::current_path(error);
+      if (!error && cwd.string().rfind(it->path.string(), 0) == 0) std::filesystem::current_path(TempFolders.startDir, error);
+      std::filesystem::remove_all(it->path, error);
+    } else {
+      std::printf("test files kept in %s\n", it->path.string().c_str());
+    }
+    it = folders.erase(it);
+  }
+}
+
+class TempFolderCleanup : public testing::EmptyTestEventListener {
+  void OnTestEnd(const testing::TestInfo& test) override { RemoveTempFolders(TempScope::Test, !test.result()->Failed()); }
+  void OnTestSuiteEnd(const testing::TestSuite& suite) override {
+    RemoveTempFolders(TempScope::Suite, !suite.ad_hoc_test_result().Failed() && suite.failed_test_count() == 0);
+  }
+  void OnTestProgramEnd(const testing::UnitTest& unit) override {
+    RemoveTempFolders(TempScope::Program, !unit.ad_hoc_test_result().Failed() && unit.failed_test_count() == 0);
+  }
+};
+
+}  // namespace
+
+void InstallTempFolderCleanup() {
+  testing::UnitTest::GetInstance()->listeners().Append(std::make_unique<TempFolderCleanup>().release());  // GoogleTest owns it
+}
 
 std::string MakeTempDir(const std::string& name) {
   // CTest runs the cases of one program as separate processes, side by side: the
@@ -16,6 +72,13 @@ std::string MakeTempDir(const std::string& name) {
   const auto dir = std::filesystem::path(OBUK_BINARY_DIR) / "test-tmp" / (name + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+  const TempScope scope = unit.current_test_info()    ? TempScope::Test
+                          : unit.current_test_suite() ? TempScope::Suite
+                                                      : TempScope::Program;
+  bool known = false;
+  for (const TempFolder& f : TempFolders.folders) known = known || f.path == dir;
+  if (!known) TempFolders.folders.push_back({dir, scope});
   return dir.string();
 }
 

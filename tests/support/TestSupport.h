@@ -10,7 +10,12 @@
 // Helpers shared by the tests.
 
 // A fresh empty folder under the build tree for one test's files, of its own process.
+// It is removed when the test (or, made in a suite's set-up, the suite) passes, and
+// kept after a failure.
 std::string MakeTempDir(const std::string& name);
+
+// Hands the folders of MakeTempDir to GoogleTest's events (the test main calls it).
+void InstallTempFolderCleanup();
 
 struct CommandResult {
   int status = -1;
