@@ -23,8 +23,24 @@ struct CommandResult {
   std::string err;
 };
 
-// Runs a shell command in a folder and collects its output and exit status.
 CommandResult RunCommand(const std::string& command, const std::string& dir = ".");
+
+// Runs a program in a folder without a shell, so that no path needs quoting: argv[0] is
+// a path or a name looked up in PATH. `environment` holds NAME=value settings that
+// replace or add to the inherited ones. Collects both outputs and the exit status (-1
+// after a signal, 127 when the program cannot start).
+CommandResult RunProgram(const std::vector<std::string>& argv, const std::string& dir = ".",
+                         const std::vector<std::string>& environment = {});
+
+// A program and its options written as words between spaces (none of which holds a
+// space): Argv(Capture, "--max-seconds 2 --fps 35").
+std::vector<std::string> Argv(const std::string& program, const std::string& options);
+
+// Whether a program of this name is in a folder of PATH.
+bool OnPath(const std::string& name);
+
+// A word for a POSIX shell script, single-quoted with any quote inside it escaped.
+std::string ShellQuote(const std::string& word);
 
 // The bytes of a file (empty when it cannot be read).
 std::string ReadFileBytes(const std::string& path);
