@@ -302,7 +302,7 @@ TEST_P(Robust, TheShowEndsWithOneOfItsOwnLines) {
   // Damaged copies run at 35 frames a second: the same loading and drawing, in half the
   // time (the sanitizer run has many of them).
   const bool intact = std::string(GetParam().name) == "intact";
-  const CommandResult r = RunCommand(Capture + " --max-seconds " + bound + (intact ? "" : " --fps 35"), dir);
+  const CommandResult r = RunProgram(Argv(Capture, std::string("--max-seconds ") + bound + (intact ? "" : " --fps 35")), dir);
   SCOPED_TRACE(r.out + r.err);
   EXPECT_EQ(r.err.find("runtime error"), std::string::npos);
   EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos);
