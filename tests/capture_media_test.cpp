@@ -101,7 +101,7 @@ TEST(CaptureMedia, TheShowsMusicIsInTheWavAfterSilenceForTheMenu) {
 }
 
 TEST(CaptureMedia, TheVideoIsH264AndAacAtTheWindowsLook) {
-  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  ASSERT_TRUE(HaveFfmpeg()) << "ffmpeg is not installed (scripts/setup.sh test installs it)";
   const std::string dir = MakeSilentShowData("media-video");
   const CommandResult r = RunProgram(Argv(Capture, "--max-seconds 1 --video show.mp4"), dir);
   EXPECT_EQ(r.status, 3) << r.err;
@@ -118,7 +118,7 @@ TEST(CaptureMedia, TheVideoIsH264AndAacAtTheWindowsLook) {
 }
 
 TEST(CaptureMedia, RawVideoIs320By200WithTallPixelsAndFollowsTheFrameRate) {
-  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  ASSERT_TRUE(HaveFfmpeg()) << "ffmpeg is not installed (scripts/setup.sh test installs it)";
   const std::string dir = MakeSilentShowData("media-video-raw");
   const CommandResult r = RunProgram(Argv(Capture, "--max-seconds 1 --fps 35 --video-size raw --video raw.mp4"), dir);
   EXPECT_EQ(r.status, 3) << r.err;
