@@ -12,8 +12,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(Window, EnterForTheMenuF12ForAPictureThenEscapeAndYEject) {
-  if (!OnPath("xvfb-run") || !OnPath("xdotool") || !OnPath("xauth"))
-    GTEST_SKIP() << "xvfb-run, xauth or xdotool is not installed: no real-window test";
+  for (const char* tool : {"xvfb-run", "xauth", "xdotool"})
+    ASSERT_TRUE(OnPath(tool)) << tool << " is not installed (scripts/setup.sh test installs it)";
   const fs::path data = OBUK_DATA_DIR;
   ASSERT_TRUE(fs::exists(data / "obuk.dat")) << "no data folder at " << data;
 
