@@ -23,8 +23,6 @@ struct CommandResult {
   std::string err;
 };
 
-CommandResult RunCommand(const std::string& command, const std::string& dir = ".");
-
 // Runs a program in a folder without a shell, so that no path needs quoting: argv[0] is
 // a path or a name looked up in PATH. `environment` holds NAME=value settings that
 // replace or add to the inherited ones. Collects both outputs and the exit status (-1
