@@ -129,21 +129,16 @@ TEST(LitWaterTest, RaindropsOnlyOnLowRelief) {
   std::fill(relief.raw.begin(), relief.raw.end(), 64);
   Map map;
   ResetRandom();
-  Rand();
-  Rand();
-  const uint32_t afterTwo = Random.state;
-  ResetRandom();
   LitWaterRaindrop(map.cells(), relief.raw.data());
-  EXPECT_EQ(afterTwo, Random.state);  // both numbers drawn
+  EXPECT_EQ(Rand(), 10113);  // both numbers drawn: the sequence's third value comes next
   for (uint8_t v : map.bytes) ASSERT_EQ(0, v);
 
-  // Low relief: the cross of five cells at (x, y) from the two numbers.
+  // Low relief: the cross of five cells at the first two values, 16838 % 320 = 198
+  // and 5758 % 200 = 158.
   std::fill(relief.raw.begin(), relief.raw.end(), 63);
   ResetRandom();
-  const int32_t x = Rand() % 320, y = Rand() % 200;
-  ResetRandom();
   LitWaterRaindrop(map.cells(), relief.raw.data());
-  const int32_t c = y * 320 + x;
+  const int32_t c = 158 * 320 + 198;
   int32_t stamped = 0;
   for (uint8_t v : map.bytes) stamped += v != 0;
   EXPECT_EQ(5, stamped);
@@ -151,21 +146,14 @@ TEST(LitWaterTest, RaindropsOnlyOnLowRelief) {
 }
 
 TEST(LitWaterTest, RaindropOnTheTopRowReachesTheMargin) {
-  // Find a state of the generator whose next drop falls on row 0.
+  // The sequence's 67th pair of values is the first whose y falls on row 0: values 133
+  // and 134 of the sequence are 15610 (x = 15610 % 320 = 250) and 5000 (y = 0).
   ResetRandom();
-  uint32_t state = Random.state;
-  for (;;) {
-    state = Random.state;
-    Rand();
-    if (Rand() % 200 == 0) break;
-  }
+  for (int32_t i = 0; i < 132; ++i) Rand();
   Relief relief;  // all 0: low everywhere
   Map map;
-  Random.state = state;
-  const int32_t x = Rand() % 320;
-  Rand();
-  Random.state = state;
   LitWaterRaindrop(map.cells(), relief.raw.data());
+  const int32_t x = 250;
   EXPECT_EQ(DropHeight, map.bytes[HeightMapMargin + x - 320]);  // in the margin before the map
   // The ripple step never clears the margin, and the cell below it feeds row 0.
   Map previous;

@@ -177,35 +177,33 @@ TEST_F(RippleTest, FastDisplacementAgreesWithReference) {
 }
 
 TEST_F(RippleTest, TitleRainDrawsItsNumbersInOrder) {
-  // Two frames from each kind of start: a new centre (rand() % 3 == 0, then x, then y,
-  // then the radius) and a kept centre (only the radius).
-  for (bool newCentre : {true, false}) {
+  // Each kind of start, worked from the sequence 16838, 5758, 10113, 17515, 31051,
+  // 5627, 23010: a new centre (rand() % 3 == 0, then x, then y, then the radius) and a
+  // kept centre (only the radius).
+  struct Case {
+    int32_t skipped;  // values drawn before the frame
+    int32_t x, y, radius;
+    int32_t next;  // the value after the frame's last
+  };
+  const Case cases[] = {
+      {0, 160, 100, 2, 10113},  // 16838 % 3 = 2: kept; 5758 % 4 = 2
+      {2, 235, 51, 3, 23010},   // 10113 % 3 = 0: 17515 % 320, 31051 % 200, 5627 % 4
+  };
+  for (const Case& c : cases) {
     ResetRandom();
-    uint32_t state = 0;
-    for (;;) {
-      state = Random.state;
-      if ((Rand() % 3 == 0) == newCentre) break;
-    }
-    Random.state = state;
-    Rand();
-    const int32_t x = newCentre ? Rand() % 320 : 160;
-    const int32_t y = newCentre ? Rand() % 200 : 100;
-    const int32_t radius = Rand() % 4;
-    const uint32_t after = Random.state;
-
+    for (int32_t i = 0; i < c.skipped; ++i) Rand();
     Map a;
     RippleHeightMaps.map[0] = a.cells();
     RippleTitleState title;
-    Random.state = state;
     DropTitleRain(title);
-    EXPECT_EQ(after, Random.state);
-    EXPECT_EQ(x, title.centreX);
-    EXPECT_EQ(y, title.centreY);
+    EXPECT_EQ(Rand(), c.next) << c.skipped;
+    EXPECT_EQ(c.x, title.centreX);
+    EXPECT_EQ(c.y, title.centreY);
     Map ring;
-    DropRing(ring.cells(), x, y, radius);
+    DropRing(ring.cells(), c.x, c.y, c.radius);
     // The travelling drop starts at R = 80 on angle 0: (240, 100) and its neighbours.
     for (int32_t o : {0, -1, 1, -320, 320}) ring.cells()[100 * 320 + 240 + o] = DropHeight;
-    EXPECT_EQ(ring.bytes, a.bytes) << newCentre;
+    EXPECT_EQ(ring.bytes, a.bytes) << c.skipped;
     RippleHeightMaps.map[0] = nullptr;
   }
 }
@@ -231,12 +229,8 @@ TEST(RippleTitleWord, EmptyTextStillDrawsTwoRandomNumbers) {
   AllocFontStorage();
   std::vector<uint16_t> frame(WaterCells, 0x1234);
   ResetRandom();
-  Rand();
-  Rand();
-  const uint32_t afterTwo = Random.state;
-  ResetRandom();
   DrawTitleWord(frame.data(), "VORDANEK", 0);
-  EXPECT_EQ(afterTwo, Random.state);
+  EXPECT_EQ(Rand(), 10113);  // the sequence's third value: two were drawn
   for (uint16_t p : frame) ASSERT_EQ(0x1234, p);
   FreeFontStorage();
 }
@@ -247,16 +241,12 @@ TEST(RippleTitleWord, WordIsCentredWithJitterDrawnYFirst) {
   BitmapFont.glyphs[static_cast<uint8_t>('A')] = GlyphRecord{4, 1, 0};
   for (int32_t i = 0; i < 4; ++i) BitmapFont.pool[i] = 0xF800;
   BitmapFont.pixelCount = 4;
-  // A point of the sequence where the two jitters differ, so their order shows.
+  // A point of the sequence where the two jitters differ, so their order shows: past
+  // 16838 and 5758 (both 2 modulo 4) come 10113 and 17515.
   ResetRandom();
-  uint32_t state = 0;
-  int32_t jitterY = 0, jitterX = 0;
-  do {
-    state = Random.state;
-    jitterY = Rand() % 4;
-    jitterX = Rand() % 4;
-  } while (jitterY == jitterX);
-  Random.state = state;
+  Rand();
+  Rand();
+  const int32_t jitterY = 10113 % 4, jitterX = 17515 % 4;
   std::vector<uint16_t> frame(WaterCells, 0);
   DrawTitleWord(frame.data(), "AAAA", 1);  // only the first letter shows
   int32_t drawn = 0;
