@@ -48,7 +48,8 @@ void RemoveTempFolders(TempScope scope, bool passed) {
       std::error_code error;
       // A test that moved into its folder would otherwise sit in a removed directory.
       const auto cwd = std::filesystem::current_path(error);
-      if (!error && cwd.string().rfind(it->path.string(), 0) == 0) std::filesystem::current_path(TempFolders.startDir, error);
+      if (!error && cwd.string().rfind(it->path.string(), 0) == 0)
+        std::filesystem::current_path(TempFolders.startDir, error);
       std::filesystem::remove_all(it->path, error);
     } else {
       std::printf("test files kept in %s\n", it->path.string().c_str());
@@ -58,7 +59,9 @@ void RemoveTempFolders(TempScope scope, bool passed) {
 }
 
 class TempFolderCleanup : public testing::EmptyTestEventListener {
-  void OnTestEnd(const testing::TestInfo& test) override { RemoveTempFolders(TempScope::Test, !test.result()->Failed()); }
+  void OnTestEnd(const testing::TestInfo& test) override {
+    RemoveTempFolders(TempScope::Test, !test.result()->Failed());
+  }
   void OnTestSuiteEnd(const testing::TestSuite& suite) override {
     RemoveTempFolders(TempScope::Suite, !suite.ad_hoc_test_result().Failed() && suite.failed_test_count() == 0);
   }
@@ -70,7 +73,8 @@ class TempFolderCleanup : public testing::EmptyTestEventListener {
 }  // namespace
 
 void InstallTempFolderCleanup() {
-  testing::UnitTest::GetInstance()->listeners().Append(std::make_unique<TempFolderCleanup>().release());  // GoogleTest owns it
+  testing::UnitTest::GetInstance()->listeners().Append(
+      std::make_unique<TempFolderCleanup>().release());  // GoogleTest owns it
 }
 
 std::string MakeTempDir(const std::string& name) {
@@ -103,7 +107,8 @@ CommandResult RunProgram(const std::vector<std::string>& argv, const std::string
     bool replaced = false;
     for (const std::string& s : environment) {
       const size_t equals = s.find('=');
-      replaced = replaced || (equals != std::string::npos && inherited.substr(0, equals + 1) == s.substr(0, equals + 1));
+      replaced =
+          replaced || (equals != std::string::npos && inherited.substr(0, equals + 1) == s.substr(0, equals + 1));
     }
     if (!replaced) settings.emplace_back(inherited);
   }
@@ -212,7 +217,8 @@ XmModule SyncModule(uint16_t rows, const std::vector<std::pair<int32_t, uint8_t>
 std::string MakeSilentShowData(const std::string& name) {
   const std::string dir = MakeTempDir(name);
   WriteFileBytes(dir + "/obuk.dat", GzipBytes(BuildArchiveContent({{"a.bin", {1, 2, 3}}})));
-  for (const char* file : {"tsss.xm", "gosub2.xm", "greet.xm"}) WriteFileBytes(dir + "/" + file, WriteXm(SyncModule(64, {})));
+  for (const char* file : {"tsss.xm", "gosub2.xm", "greet.xm"})
+    WriteFileBytes(dir + "/" + file, WriteXm(SyncModule(64, {})));
   return dir;
 }
 
