@@ -10,29 +10,15 @@
 #include "effects/Ripple.h"
 #include "effects/RippleTitle.h"
 #include "effects/WaterSimd.h"
+#include "support/WaterSupport.h"
 
 namespace {
-
-// A height map with its margins, as start-up prepares them.
-struct Map {
-  std::vector<uint8_t> bytes = std::vector<uint8_t>(HeightMapBytes, 0);
-  uint8_t* cells() { return bytes.data() + HeightMapMargin; }
-};
 
 void FillRandom(std::vector<uint8_t>& bytes, uint32_t seed, int32_t top) {
   std::mt19937 generator(seed);
   std::uniform_int_distribution<int32_t> value(0, top);
   for (uint8_t& b : bytes) b = static_cast<uint8_t>(value(generator));
 }
-
-// The vector paths this processor can run: AVX2 where it has it, and SSE2.
-std::vector<bool> Avx2Choices() { return UseAvx2 ? std::vector<bool>{true, false} : std::vector<bool>{false}; }
-
-struct Avx2Choice {
-  bool saved = UseAvx2;
-  explicit Avx2Choice(bool use) { UseAvx2 = use; }
-  ~Avx2Choice() { UseAvx2 = saved; }
-};
 
 class RippleTest : public ::testing::Test {
  protected:
@@ -44,10 +30,10 @@ TEST_F(RippleTest, FastStepAgreesWithReferenceOnEveryCell) {
   for (bool avx2 : Avx2Choices()) {
     const Avx2Choice choice(avx2);
     for (uint32_t seed = 1; seed <= 4; ++seed) {
-      Map a, b;
+      PaddedHeightMap a, b;
       FillRandom(a.bytes, seed, seed == 4 ? 255 : 250);
       FillRandom(b.bytes, seed + 100, 255);
-      Map expected = b;
+      PaddedHeightMap expected = b;
       RippleStepReference(a.cells(), expected.cells());
       RippleStep(a.cells(), b.cells());
       ASSERT_EQ(expected.bytes, b.bytes) << "seed " << seed << " avx2 " << avx2;
@@ -74,7 +60,7 @@ TEST_F(RippleTest, RuleForOneCell) {
   };
   for (const Case& c : cases) {
     for (auto step : {RippleStepReference, RippleStep}) {
-      Map a, b;
+      PaddedHeightMap a, b;
       const int32_t i = 100 * 320 + 160;
       for (int32_t n : {-321, -320, -319, -1, 1, 319, 320, 321}) a.cells()[i + n] = c.neighbour;
       a.cells()[i] = 200;  // the cell itself does not count
@@ -86,7 +72,7 @@ TEST_F(RippleTest, RuleForOneCell) {
 }
 
 TEST_F(RippleTest, StepReadsMarginsAndRowNeighboursButNeverWritesMargins) {
-  Map a, b;
+  PaddedHeightMap a, b;
   // The left neighbour of column 0 is the last cell of the row above.
   a.cells()[319] = 200;  // row 0, last column
   a.bytes[0] = 200;      // margin before the map: neighbour -321 of cell 0
@@ -99,7 +85,7 @@ TEST_F(RippleTest, StepReadsMarginsAndRowNeighboursButNeverWritesMargins) {
 }
 
 TEST_F(RippleTest, DropRingRadiusZeroStampsOneCell) {
-  Map m;
+  PaddedHeightMap m;
   DropRing(m.cells(), 17, 33, 0);
   int32_t stamped = 0;
   for (uint8_t v : m.bytes) stamped += v != 0;
@@ -113,7 +99,7 @@ TEST_F(RippleTest, DropRingDropsPointsOutsideTheFrame) {
     int32_t x, y, radius;
   };
   for (const Case& c : {Case{319, 199, 3}, Case{0, 0, 3}, Case{319, 0, 2}, Case{0, 199, 3}, Case{160, 100, 3}}) {
-    Map m;
+    PaddedHeightMap m;
     DropRing(m.cells(), c.x, c.y, c.radius);
     for (int32_t i = 0; i < HeightMapMargin; ++i) ASSERT_EQ(0, m.bytes[i]);
     for (int32_t i = HeightMapMargin + WaterCells; i < HeightMapBytes; ++i) ASSERT_EQ(0, m.bytes[i]);
@@ -128,7 +114,7 @@ TEST_F(RippleTest, DropRingDropsPointsOutsideTheFrame) {
   }
   // In the bottom right corner the ring points right or down, out of the frame, except
   // the last one (170 degrees): trunc(3 cos + 319) = 316, trunc(3 sin + 199) = 199.
-  Map corner;
+  PaddedHeightMap corner;
   DropRing(corner.cells(), 319, 199, 3);
   int32_t stamped = 0;
   for (uint8_t v : corner.bytes) stamped += v != 0;
@@ -139,7 +125,7 @@ TEST_F(RippleTest, DropRingDropsPointsOutsideTheFrame) {
 TEST_F(RippleTest, DisplacementWrapsAroundThePicture) {
   std::vector<uint16_t> background(WaterCells);
   for (int32_t i = 0; i < WaterCells; ++i) background[i] = static_cast<uint16_t>(i);
-  Map h;
+  PaddedHeightMap h;
   // Cell 0: dx = (0 - 200) / 8 = -25 -> offset -25 wraps to 63975.
   h.cells()[1] = 200;
   // Last cell: dy = (249 - 0) / 8 = 31 through the margin -> 63999 + 31 * 320 - 64000.
@@ -166,7 +152,7 @@ TEST_F(RippleTest, FastDisplacementAgreesWithReference) {
   for (bool avx2 : Avx2Choices()) {
     const Avx2Choice choice(avx2);
     for (uint32_t seed = 1; seed <= 3; ++seed) {
-      Map h;
+      PaddedHeightMap h;
       FillRandom(h.bytes, seed, 249);
       std::vector<uint16_t> expected(WaterCells), frame(WaterCells);
       DisplaceBackgroundReference(h.cells(), background.data(), expected.data());
@@ -192,14 +178,14 @@ TEST_F(RippleTest, TitleRainDrawsItsNumbersInOrder) {
   for (const Case& c : cases) {
     ResetRandom();
     for (int32_t i = 0; i < c.skipped; ++i) Rand();
-    Map a;
+    PaddedHeightMap a;
     RippleHeightMaps.map[0] = a.cells();
     RippleTitleState title;
     DropTitleRain(title);
     EXPECT_EQ(Rand(), c.next) << c.skipped;
     EXPECT_EQ(c.x, title.centreX);
     EXPECT_EQ(c.y, title.centreY);
-    Map ring;
+    PaddedHeightMap ring;
     DropRing(ring.cells(), c.x, c.y, c.radius);
     // The travelling drop starts at R = 80 on angle 0: (240, 100) and its neighbours.
     for (int32_t o : {0, -1, 1, -320, 320}) ring.cells()[100 * 320 + 240 + o] = DropHeight;
