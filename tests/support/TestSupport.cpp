@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "assets/Archive.h"
 #include "writers/ArchiveWriter.h"
 
 namespace {
@@ -92,6 +93,21 @@ std::string MakeTempDir(const std::string& name) {
   if (!known) TempFolders.folders.push_back({dir, scope});
   return dir.string();
 }
+
+std::string MakeTestDir() {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = test ? std::string(test->test_suite_name()) + "-" + test->name() : "no-test";
+  for (char& c : name)
+    if (c == '/') c = '_';
+  return MakeTempDir(name);
+}
+
+void UseArchive(const std::string& path, const std::vector<ArchiveFile>& files) {
+  ASSERT_TRUE(WriteFileBytes(path, GzipBytes(BuildArchiveContent(files)))) << path;
+  ASSERT_TRUE(CheckArchive(path.c_str())) << path;
+}
+
+void UseArchive(const std::vector<ArchiveFile>& files) { UseArchive(MakeTestDir() + "/obuk.dat", files); }
 
 CommandResult RunProgram(const std::vector<std::string>& argv, const std::string& dir,
                          const std::vector<std::string>& environment) {

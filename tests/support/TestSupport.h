@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "writers/ArchiveWriter.h"
 #include "writers/XmWriter.h"
 
 // Helpers shared by the tests.
@@ -13,6 +14,17 @@
 // It is removed when the test (or, made in a suite's set-up, the suite) passes, and
 // kept after a failure.
 std::string MakeTempDir(const std::string& name);
+
+// The same, named after the running test.
+std::string MakeTestDir();
+
+// Writes `files` as an archive at `path` and checks it as the show does at start, which
+// makes it the archive every loader reads. A step that fails is a fatal failure of the
+// test (ASSERT_NO_FATAL_FAILURE stops a set-up there).
+void UseArchive(const std::string& path, const std::vector<ArchiveFile>& files);
+
+// The same as obuk.dat in a fresh folder named after the running test.
+void UseArchive(const std::vector<ArchiveFile>& files);
 
 // Hands the folders of MakeTempDir to GoogleTest's events (the test main calls it).
 void InstallTempFolderCleanup();
