@@ -32,15 +32,6 @@ class AssetsFont : public ::testing::Test {
     TextTarget.pixels = nullptr;
   }
 
-  // Makes an archive of these files the current one.
-  void UseArchive(const std::vector<ArchiveFile>& files) {
-    const std::string path =
-        MakeTempDir(std::string("assets_font_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-        "/obuk.dat";
-    ASSERT_TRUE(WriteFileBytes(path, GzipBytes(BuildArchiveContent(files))));
-    ASSERT_TRUE(CheckArchive(path.c_str()));
-  }
-
   void UseFont(const std::vector<BftGlyph>& glyphs) {
     UseArchive({{"save.bft", WriteBft16(glyphs)}});
     LoadFont("save.bft");
