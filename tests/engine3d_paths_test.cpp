@@ -26,8 +26,7 @@ class ShowPathsTest : public ::testing::Test {
     AddModels(files);
     AddPaths(files);
     const std::string path = MakeTempDir("engine3d_paths") + "/obuk.dat";
-    ASSERT_TRUE(WriteFileBytes(path, GzipBytes(BuildArchiveContent(files))));
-    ASSERT_TRUE(CheckArchive(path.c_str()));
+    ASSERT_NO_FATAL_FAILURE(UseArchive(path, files));
     BuildSinCosTables();
     Load3DAssets();
   }

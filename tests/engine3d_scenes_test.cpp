@@ -140,8 +140,7 @@ class SceneTimingTest : public ::testing::Test {
       files.push_back({name, WriteObject3D({Cube()})});
     }
     for (const char* name : {"can.mov", "tupo.mov", "skjut.mov", "obuk1.mov"}) files.push_back({name, WriteMovement(5, frames)});
-    ASSERT_TRUE(WriteFileBytes(dir + "/obuk.dat", GzipBytes(BuildArchiveContent(files))));
-    ASSERT_TRUE(CheckArchive("obuk.dat"));
+    ASSERT_NO_FATAL_FAILURE(UseArchive(dir + "/obuk.dat", files));
     ASSERT_TRUE(DisplayOpen(ModeRgb565));
     DisplayCreateSurface(ModeRgb565);
     BuildSinCosTables();
