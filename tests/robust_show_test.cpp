@@ -58,15 +58,6 @@ Bytes Gunzip(const fs::path& path) {
   return out;
 }
 
-uint32_t Le32(const Bytes& b, size_t at) {
-  return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 | static_cast<uint32_t>(b[at + 2]) << 16 |
-         static_cast<uint32_t>(b[at + 3]) << 24;
-}
-
-void PutLe32(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // The builder's archive as its files, in directory order.
 std::vector<ArchiveFile> BuilderFiles() {
   const Bytes content = Gunzip(fs::path(OBUK_DATA_DIR) / "obuk.dat");
@@ -133,16 +124,6 @@ Bytes WithEntries(const std::string& kind, const std::function<void(Bytes&)>& ch
   for (ArchiveFile& f : files)
     if (EndsWith(f.name, kind)) change(f.data);
   return GzipBytes(BuildArchiveContent(files));
-}
-
-void PutLe16(Bytes& b, size_t at, uint16_t v) {
-  if (at + 2 > b.size()) return;
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-uint16_t Le16(const Bytes& b, size_t at) {
-  return at + 2 > b.size() ? 0 : static_cast<uint16_t>(b[at] | b[at + 1] << 8);
 }
 
 // Every face of a .3d file: its vertex indices and its texture index past their ranges.

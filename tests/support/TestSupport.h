@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <tuple>
@@ -54,6 +55,32 @@ std::string ShellQuote(const std::string& word);
 
 // The bytes of a file (empty when it cannot be read).
 std::string ReadFileBytes(const std::string& path);
+
+// Little-endian numbers in a byte buffer (a std::string or a vector of bytes): reads
+// past the end give 0 and writes past it do nothing.
+template <typename Buffer>
+uint16_t Le16(const Buffer& bytes, size_t at) {
+  if (at > bytes.size() || bytes.size() - at < 2) return 0;
+  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+}
+
+template <typename Buffer>
+uint32_t Le32(const Buffer& bytes, size_t at) {
+  if (at > bytes.size() || bytes.size() - at < 4) return 0;
+  return static_cast<uint32_t>(Le16(bytes, at)) | static_cast<uint32_t>(Le16(bytes, at + 2)) << 16;
+}
+
+inline void PutLe16(std::vector<uint8_t>& bytes, size_t at, uint16_t value) {
+  if (at > bytes.size() || bytes.size() - at < 2) return;
+  bytes[at] = static_cast<uint8_t>(value);
+  bytes[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+inline void PutLe32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+  if (at > bytes.size() || bytes.size() - at < 4) return;
+  PutLe16(bytes, at, static_cast<uint16_t>(value));
+  PutLe16(bytes, at + 2, static_cast<uint16_t>(value >> 16));
+}
 
 // A silent two-channel module of one pattern of `rows` rows whose rows carry the
 // given sync values (row, value).
