@@ -21,12 +21,6 @@ namespace fs = std::filesystem;
 const std::string Capture = std::string(OBUK_BINARY_DIR) + "/obuk-capture";
 
 
-uint32_t Le32(const std::string& bytes, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
-  return v;
-}
-
 // The virtual ticks of a run, from its summary line.
 int64_t TicksOf(const std::string& err) {
   std::smatch m;
