@@ -31,10 +31,6 @@ bool CheckBytes(const std::vector<uint8_t>& fileBytes) {
 
 bool CheckFiles(const std::vector<ArchiveFile>& files) { return CheckBytes(GzipBytes(BuildArchiveContent(files))); }
 
-void PutLe32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 }  // namespace
 
 TEST(AssetsArchive, WriterLaysOutEntriesDirectoryAndTrailer) {

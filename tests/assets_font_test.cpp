@@ -33,16 +33,6 @@ class AssetsFont : public ::testing::Test {
     TextTarget.pixels = nullptr;
   }
 
-  // Makes an archive of these files the current one.
-  void UseArchive(const std::vector<ArchiveFile>& files) {
-    // Named from the working folder, so that the name fits ArchivePath wherever the checkout lies.
-    const std::string path = std::filesystem::relative(
-        MakeTempDir(std::string("assets_font_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-        "/obuk.dat").string();
-    ASSERT_TRUE(WriteFileBytes(path, GzipBytes(BuildArchiveContent(files))));
-    ASSERT_TRUE(CheckArchive(path.c_str()));
-  }
-
   void UseFont(const std::vector<BftGlyph>& glyphs) {
     UseArchive({{"save.bft", WriteBft16(glyphs)}});
     LoadFont("save.bft");

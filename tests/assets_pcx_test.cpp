@@ -12,16 +12,6 @@
 
 namespace {
 
-// Makes an archive of these files the current one.
-void UseArchive(const std::vector<ArchiveFile>& files) {
-  // Named from the working folder, so that the name fits ArchivePath wherever the checkout lies.
-  const std::string path = std::filesystem::relative(
-      MakeTempDir(std::string("assets_pcx_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-      "/obuk.dat").string();
-  ASSERT_TRUE(WriteFileBytes(path, GzipBytes(BuildArchiveContent(files))));
-  ASSERT_TRUE(CheckArchive(path.c_str()));
-}
-
 // A PCX file made by hand: the header fields the decoder reads, then `data` as it stands.
 std::vector<uint8_t> RawPcx(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, int32_t planes,
                             int32_t bytesPerLine, const std::vector<uint8_t>& data) {

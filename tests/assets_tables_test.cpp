@@ -14,15 +14,6 @@
 
 namespace {
 
-void UseArchive(const std::vector<ArchiveFile>& files) {
-  // Named from the working folder, so that the name fits ArchivePath wherever the checkout lies.
-  const std::string path = std::filesystem::relative(
-      MakeTempDir(std::string("assets_tables_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-      "/obuk.dat").string();
-  ASSERT_TRUE(WriteFileBytes(path, GzipBytes(BuildArchiveContent(files))));
-  ASSERT_TRUE(CheckArchive(path.c_str()));
-}
-
 std::vector<uint8_t> FlatPcx(int32_t width, int32_t height, uint32_t colour) {
   return WritePcx24(width, height, std::vector<uint32_t>(static_cast<size_t>(width * height), colour));
 }

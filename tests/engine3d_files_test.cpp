@@ -267,8 +267,7 @@ TEST(Loaders, ReadTheArchive) {
   const std::string path = std::filesystem::relative(MakeTempDir("engine3d_files_archive") + "/obuk.dat").string();
   std::vector<ArchiveFile> files = {{"a.mov", WriteMovement(4, Frames(3, 4))},
                                     {"b.3d", WriteObject3D({Triangle(), Triangle(1)})}};
-  ASSERT_TRUE(WriteFileBytes(path, GzipBytes(BuildArchiveContent(files))));
-  ASSERT_TRUE(CheckArchive(path.c_str()));
+  ASSERT_NO_FATAL_FAILURE(UseArchive(path, files));
   const Movement m = LoadMovement("a.mov", 3);
   EXPECT_EQ(m.trackCount, 4);
   EXPECT_EQ(m.frameCount, 3);

@@ -28,10 +28,8 @@ class ShowPathsTest : public ::testing::Test {
     std::vector<ArchiveFile> files;
     AddModels(files);
     AddPaths(files);
-    // Named from the working folder, so that the name fits ArchivePath wherever the checkout lies.
-    const std::string path = std::filesystem::relative(MakeTempDir("engine3d_paths") + "/obuk.dat").string();
-    ASSERT_TRUE(WriteFileBytes(path, GzipBytes(BuildArchiveContent(files))));
-    ASSERT_TRUE(CheckArchive(path.c_str()));
+    const std::string path = MakeTempDir("engine3d_paths") + "/obuk.dat";
+    ASSERT_NO_FATAL_FAILURE(UseArchive(path, files));
     BuildSinCosTables();
     Load3DAssets();
   }

@@ -82,7 +82,7 @@ std::string CopyData(const std::string& name, const char* leaveOut) {
 
 TEST(ShowSequence, WholeShowRunsInOrderToTheEnd) {
   const std::string dir = CopyData("sequence-whole", nullptr);
-  const CommandResult r = RunCommand(Capture + " --trace --max-seconds 600", dir);
+  const CommandResult r = RunProgram(Argv(Capture, "--trace --max-seconds 600"), dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, CheckLine + "Well that\xC2\xB4s all folks\n");
   const std::vector<Mark> marks = Marks(r.err);
@@ -96,14 +96,14 @@ TEST(ShowSequence, WholeShowRunsInOrderToTheEnd) {
 
 TEST(ShowSequence, QuitDuringTheShowEjects) {
   const std::string dir = CopyData("sequence-quit", nullptr);
-  const CommandResult r = RunCommand(Capture + " --keys 20:Escape,21:y --max-seconds 600", dir);
+  const CommandResult r = RunProgram(Argv(Capture, "--keys 20:Escape,21:y --max-seconds 600"), dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, CheckLine + "EJECT EJECT EJECT\n");
 }
 
 TEST(ShowSequence, MissingSecondModuleStopsTheShowAtTheSwitch) {
   const std::string dir = CopyData("sequence-no-gosub2", "gosub2.xm");
-  const CommandResult r = RunCommand(Capture + " --trace --max-seconds 600", dir);
+  const CommandResult r = RunProgram(Argv(Capture, "--trace --max-seconds 600"), dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, CheckLine + "\n          MIDAS error: cannot open module file 'gosub2.xm'\n");
   const std::vector<std::string> events = Events(Marks(r.err));
