@@ -22,10 +22,18 @@ bool Installed(const char* program) {
   if (!Installed("Xvfb") || !Installed("xdotool"))          \
     GTEST_SKIP() << "Xvfb or xdotool is not installed: no real-window test"
 
-// The sanitizer build's leak check, with the system libraries' own leftovers (D-Bus, X,
-// the GL drivers) set aside; a leak in the show's code still fails.
+// The sanitizer build's leak check, with the system libraries' own leftovers (D-Bus, X)
+// set aside; a leak in the show's code still fails. Mesa's software GL driver leaves a few
+// allocations too, but it unloads itself when the display closes, before the check, so its
+// frames have no library name to set them aside by: there the window draws through SDL's
+// own software renderer, straight into the X window, instead.
 std::string SanitizerEnvironment() {
-  return "LSAN_OPTIONS=suppressions='" OBUK_SOURCE_DIR "/tests/lsan-system-libraries.supp':print_suppressions=0 ";
+  std::string environment =
+      "LSAN_OPTIONS=suppressions='" OBUK_SOURCE_DIR "/tests/lsan-system-libraries.supp':print_suppressions=0 ";
+#ifdef OBUK_SANITIZE
+  environment += "SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 ";
+#endif
+  return environment;
 }
 
 // Runs obuk with `arguments` from the data folder on an X server of its own, waits for its
@@ -212,11 +220,12 @@ TEST(Window, LosingTheDisplayEndsTheShowAsAQuit) {
 
 // Without any display the menu runs unseen and takes its default; the window's reason is
 // printed once, with the display error, and no line comes before the fallback is tried.
+// (Standard error goes into the same stream as the console, to keep the order.)
 TEST(Window, NoDisplayGivesOneReasonLineWithThePtcError) {
   const std::string dir = MakeTempDir("window-none");
   const CommandResult r =
-      RunCommand(SanitizerEnvironment() + "env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR='" + dir +
-                     "' SDL_AUDIODRIVER=dummy timeout 60 '" OBUK_BINARY_DIR "/obuk' 2>&1",
+      RunCommand("(" + SanitizerEnvironment() + "env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR='" + dir +
+                     "' SDL_AUDIODRIVER=dummy timeout 60 '" OBUK_BINARY_DIR "/obuk' 2>&1)",
                  OBUK_DATA_DIR);
   EXPECT_EQ(r.status, 1);
   const std::string expected = std::string(CheckLine) + "obuk: no window: ";
