@@ -93,12 +93,14 @@ void NoteCallback(Clock::time_point at, int32_t frames) {
   AudioClockCallback(Audio.clock, SteadyNs(at), frames);
 }
 
+// The reading is taken once the buffer is mixed: a device that starts to play a buffer
+// when it gets it (the disk driver) would otherwise be ahead by the mixing time, and for
+// the others it is a lag of a fraction of a millisecond.
 void AudioCallback(void*, Uint8* stream, int length) {
-  const Clock::time_point at = Clock::now();
   const int32_t frames = length / 4;
   if (Audio.pull) {
     Audio.pull(reinterpret_cast<int16_t*>(stream), frames);
-    NoteCallback(at, frames);
+    NoteCallback(Clock::now(), frames);
   } else {
     std::memset(stream, 0, static_cast<size_t>(length));
   }
