@@ -2,7 +2,7 @@
 # Installs the Debian packages the project needs, only those that are missing.
 # Usage: scripts/setup.sh [run|test]
 set -e
-packages="cmake make g++ pkg-config libsdl2-dev libxmp-dev zlib1g-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev"
+packages="cmake make g++ pkg-config libsdl2-dev libx11-dev libxmp-dev zlib1g-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev"
 if [ "$1" = "test" ]; then
   # Every test runs: the real-window test needs the X tools, the video tests ffmpeg,
   # the fuzz smoke run clang.
