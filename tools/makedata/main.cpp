@@ -66,7 +66,10 @@ bool ParseOptions(int argc, char** argv, MakeDataOptions& options, bool& stop) {
     } else if (!optionsEnd && arg.size() > 1 && arg[0] == '-') {
       std::fprintf(stderr, "obuk-makedata: unknown option '%s' (see --help)\n", arg.c_str());
       return false;
-    } else if (!options.dataDir.empty() || arg.empty()) {
+    } else if (arg.empty()) {
+      std::fprintf(stderr, "obuk-makedata: an empty folder name (see --help)\n");
+      return false;
+    } else if (!options.dataDir.empty()) {
       std::fprintf(stderr, "obuk-makedata: more than one data folder: '%s' (see --help)\n", arg.c_str());
       return false;
     } else {
