@@ -79,19 +79,23 @@ add_custom_target(obuk_packaging_files ALL DEPENDS ${OBUK_ICONS} ${OBUK_GZIPPED}
 # ---- the installation rules ------------------------------------------------------------
 # One installation: the commands in `commands`, the show's program in `program`, the
 # data in `data` (all relative to the prefix), and the launcher `obuk` that starts the
-# program from the data folder. Further arguments go to every install() (a component).
-function(obuk_install commands program data)
+# program from the data folder; the menu entry runs `exec`. Further arguments go to
+# every install() (a component).
+function(obuk_install commands program data exec)
   file(RELATIVE_PATH OBUK_REL_DATA /${commands} /${data})
   file(RELATIVE_PATH OBUK_REL_PROGRAM /${commands} /${program}/obuk)
-  string(MAKE_C_IDENTIFIER "${commands}" launcher_dir)
-  set(launcher ${OBUK_PACKAGING_DIR}/launcher-${launcher_dir}/obuk)
+  set(OBUK_DESKTOP_EXEC ${exec})
+  string(MAKE_C_IDENTIFIER "${commands}" layout)
+  set(launcher ${OBUK_PACKAGING_DIR}/${layout}/obuk)
+  set(desktop ${OBUK_PACKAGING_DIR}/${layout}/${OBUK_APP_ID}.desktop)
   configure_file(${OBUK_PACKAGING_SOURCE}/obuk.in ${launcher} @ONLY)
+  configure_file(${OBUK_PACKAGING_SOURCE}/${OBUK_APP_ID}.desktop.in ${desktop} @ONLY)
   install(TARGETS obuk DESTINATION ${program} ${ARGN})
   install(TARGETS obuk-capture obuk-makedata DESTINATION ${commands} ${ARGN})
   install(PROGRAMS ${launcher} DESTINATION ${commands} ${ARGN})
   install(FILES ${OBUK_DATA_DIR}/obuk.dat ${OBUK_DATA_DIR}/tsss.xm ${OBUK_DATA_DIR}/gosub2.xm ${OBUK_DATA_DIR}/greet.xm
           DESTINATION ${data} ${ARGN})
-  install(FILES ${OBUK_PACKAGING_SOURCE}/${OBUK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications ${ARGN})
+  install(FILES ${desktop} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications ${ARGN})
   install(FILES ${OBUK_PACKAGING_DIR}/${OBUK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo ${ARGN})
   install(DIRECTORY ${OBUK_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor ${ARGN})
   install(FILES ${OBUK_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 ${ARGN})
@@ -105,8 +109,12 @@ foreach(program obuk obuk-capture obuk-makedata)
   target_link_options(${program} PRIVATE -Wl,-z,relro -Wl,-z,now)
 endforeach()
 
-obuk_install(${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_LIBEXECDIR}/obuk ${CMAKE_INSTALL_DATADIR}/obuk)
-obuk_install(games lib/games/obuk share/games/obuk COMPONENT debian EXCLUDE_FROM_ALL)
+# A developer's prefix is on the PATH; the package's menu entry names its launcher in
+# full, since not every session has /usr/games on its PATH (root's has not).
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+obuk_install(${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_LIBEXECDIR}/obuk ${CMAKE_INSTALL_DATADIR}/obuk obuk)
+obuk_install(games lib/games/obuk share/games/obuk ${CPACK_PACKAGING_INSTALL_PREFIX}/games/obuk
+             COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES ${OBUK_PACKAGING_SOURCE}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
         RENAME obuk COMPONENT debian EXCLUDE_FROM_ALL)
 # The package's programs lose the compiler's notes too, as Debian strips its packages.

@@ -59,7 +59,7 @@ TEST(MakeDataOptions, HelpVersionAndMistakes) {
 
 // The help names every option the manual page describes.
 TEST(MakeDataOptions, HelpNamesEveryOption) {
-  const CommandResult run = RunCommand("'" + MakeData + "' --help");
+  const CommandResult run = RunCommand("'" + MakeData + "' --help", MakeTempDir("makedata-help"));
   for (const char* option : {"--icons", "--help", "--version", "DIR"}) EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,7 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool HaveCommand(const std::string& name) { return RunCommand("command -v '" + name + "' >/dev/null").status == 0; }
+bool HaveCommand(const std::string& name) {
+  return std::system(("command -v '" + name + "' >/dev/null 2>&1").c_str()) == 0;
+}
 
 // Builds the Debian package of this build tree into a folder of the test's own, unpacks
 // it there and returns the unpacked root; `deb` gets the package's path.
@@ -99,7 +102,8 @@ TEST(Package, GamesLayoutFieldsAndCheckers) {
   EXPECT_EQ(desktopCheck.status, 0) << desktopCheck.err;
   EXPECT_EQ(desktopCheck.out, "");
   const std::string entry = ReadFileBytes(desktop);
-  for (const char* line : {"\nExec=obuk\n", "\nIcon=obuk\n", "\nCategories=Game;\n", "\nType=Application\n"})
+  // The menu entry starts the launcher by its full path, whatever the session's PATH.
+  for (const char* line : {"\nExec=/usr/games/obuk\n", "\nIcon=obuk\n", "\nCategories=Game;\n", "\nType=Application\n"})
     EXPECT_NE(entry.find(line), std::string::npos) << line;
 
   // The release date, as the changelog's first entry gives it, for the pages and the metainfo.

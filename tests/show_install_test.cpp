@@ -26,6 +26,8 @@ TEST(Install, InstalledShowFindsItsData) {
   for (const char* file : {"games", "lib/games", "share/games", "share/lintian"})
     EXPECT_FALSE(fs::exists(fs::path(prefix) / file)) << file;
   EXPECT_NE(fs::status(fs::path(prefix) / "bin/obuk").permissions() & fs::perms::owner_exec, fs::perms::none);
+  // A prefix of one's own is on the PATH, wherever it lies: the menu entry names the command.
+  EXPECT_NE(ReadFileBytes(prefix + "/share/applications/org.obuk.obuk.desktop").find("\nExec=obuk\n"), std::string::npos);
   const CommandResult run = RunCommand("bin/obuk-capture --data share/obuk --max-seconds 6", prefix);
   EXPECT_EQ(run.status, 3) << run.err;
   EXPECT_EQ(run.out, "\xE2\x96\xA0 Checking obuk.dat [X]\n");
