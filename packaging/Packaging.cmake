@@ -52,7 +52,8 @@ add_custom_command(
   OUTPUT ${OBUK_ICONS}
   COMMAND obuk-makedata --icons ${OBUK_ICON_DIR}
   DEPENDS obuk-makedata
-  COMMENT "Drawing the icon into ${OBUK_ICON_DIR}")
+  COMMENT "Drawing the icon into ${OBUK_ICON_DIR}"
+  VERBATIM)
 
 # Manual pages and the changelog are installed compressed, without a time stamp or
 # a name in the gzip header, so that every build gives the same bytes.

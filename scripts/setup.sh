@@ -4,7 +4,9 @@
 set -e
 packages="cmake make g++ pkg-config libsdl2-dev libxmp-dev zlib1g-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev"
 if [ "$1" = "test" ]; then
-  packages="$packages xvfb xauth xdotool clang libclang-rt-14-dev"
+  # Every test runs: the real-window test needs the X tools, the video tests ffmpeg,
+  # the fuzz smoke run clang.
+  packages="$packages xvfb xauth xdotool ffmpeg clang libclang-rt-14-dev"
 fi
 if [ "$1" = "test" ] || [ "$1" = "package" ]; then
   # The Debian package: its dependencies (dpkg-shlibdeps, file), its checkers, and man

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "support/TestSupport.h"
-#include "writers/ArchiveWriter.h"
 
 namespace {
 
@@ -25,25 +24,27 @@ size_t Lines(const std::string& text) { return static_cast<size_t>(std::count(te
 TEST(MakeDataOptions, HelpVersionAndMistakes) {
   const std::string dir = MakeTempDir("makedata-options");
   struct Case {
-    const char* arguments;
+    std::vector<std::string> arguments;
     int status;
     const char* outStart;  // nullptr: nothing on stdout
   };
   const Case cases[] = {
-      {"--help", 0, "Usage: obuk-makedata "},
-      {"--version", 0, "obuk-makedata (OBUK) " OBUK_VERSION "\n"},
-      {"--help --bogus", 0, "Usage: obuk-makedata "},
-      {"", 2, nullptr},
-      {"--bogus", 2, nullptr},
-      {"-x out", 2, nullptr},
-      {"out1 out2", 2, nullptr},
-      {"--icons", 2, nullptr},
-      {"--icons=", 2, nullptr},
-      {"''", 2, nullptr},
+      {{"--help"}, 0, "Usage: obuk-makedata "},
+      {{"--version"}, 0, "obuk-makedata (OBUK) " OBUK_VERSION "\n"},
+      {{"--help", "--bogus"}, 0, "Usage: obuk-makedata "},
+      {{}, 2, nullptr},
+      {{"--bogus"}, 2, nullptr},
+      {{"-x", "out"}, 2, nullptr},
+      {{"out1", "out2"}, 2, nullptr},
+      {{"--icons"}, 2, nullptr},
+      {{"--icons="}, 2, nullptr},
+      {{""}, 2, nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments);
-    const CommandResult run = RunCommand("'" + MakeData + "' " + c.arguments, dir);
+    std::vector<std::string> argv = {MakeData};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const CommandResult run = RunProgram(argv, dir);
     EXPECT_EQ(run.status, c.status);
     if (c.outStart) {
       EXPECT_EQ(run.out.rfind(c.outStart, 0), 0u) << run.out;
@@ -59,13 +60,13 @@ TEST(MakeDataOptions, HelpVersionAndMistakes) {
 
 // The help names every option the manual page describes.
 TEST(MakeDataOptions, HelpNamesEveryOption) {
-  const CommandResult run = RunCommand("'" + MakeData + "' --help", MakeTempDir("makedata-help"));
+  const CommandResult run = RunProgram({MakeData, "--help"});
   for (const char* option : {"--icons", "--help", "--version", "DIR"}) EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 
 TEST(MakeDataOptions, MakesAMissingFolderWithItsParents) {
   const std::string dir = MakeTempDir("makedata-folder");
-  const CommandResult run = RunCommand("'" + MakeData + "' new/deeper/data", dir);
+  const CommandResult run = RunProgram({MakeData, "new/deeper/data"}, dir);
   ASSERT_EQ(run.status, 0) << run.err;
   for (const char* file : DataFiles) EXPECT_GT(fs::file_size(fs::path(dir) / "new/deeper/data" / file), 1000u) << file;
   // The same bytes as the build's own data folder.
@@ -79,7 +80,7 @@ TEST(MakeDataOptions, AFolderThatCannotBeMadeFailsWithStatusOne) {
   WriteFileBytes(dir + "/plain", {1, 2, 3});
   for (const char* target : {"plain", "plain/below"}) {
     SCOPED_TRACE(target);
-    const CommandResult run = RunCommand("'" + MakeData + "' " + target, dir);
+    const CommandResult run = RunProgram({MakeData, target}, dir);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(Lines(run.err), 1u) << run.err;
     EXPECT_NE(run.err.find("plain"), std::string::npos) << run.err;
@@ -111,7 +112,7 @@ bool ReadPngRgba(const std::string& path, RgbaPicture& picture) {
 // folder's size, see-through corners and an opaque, many-coloured middle.
 TEST(MakeDataIcons, HicolorTreeOfEverySize) {
   const std::string dir = MakeTempDir("makedata-icons");
-  const CommandResult run = RunCommand("'" + MakeData + "' --icons icons", dir);
+  const CommandResult run = RunProgram({MakeData, "--icons", "icons"}, dir);
   ASSERT_EQ(run.status, 0) << run.err;
   for (const char* file : DataFiles) EXPECT_FALSE(fs::exists(fs::path(dir) / "icons" / file)) << file;
   size_t folders = 0;
@@ -137,8 +138,8 @@ TEST(MakeDataIcons, HicolorTreeOfEverySize) {
 
 TEST(MakeDataIcons, SameBytesOnEveryRunAndBesideTheData) {
   const std::string dir = MakeTempDir("makedata-icons-twice");
-  ASSERT_EQ(RunCommand("'" + MakeData + "' --icons first", dir).status, 0);
-  ASSERT_EQ(RunCommand("'" + MakeData + "' --icons second data", dir).status, 0);
+  ASSERT_EQ(RunProgram({MakeData, "--icons", "first"}, dir).status, 0);
+  ASSERT_EQ(RunProgram({MakeData, "--icons", "second", "data"}, dir).status, 0);
   for (const int size : IconSizes) {
     const std::string file = std::to_string(size) + "x" + std::to_string(size) + "/apps/obuk.png";
     EXPECT_TRUE(ReadFileBytes(dir + "/first/" + file) == ReadFileBytes(dir + "/second/" + file)) << file;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,27 +14,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool HaveCommand(const std::string& name) {
-  return std::system(("command -v '" + name + "' >/dev/null 2>&1").c_str()) == 0;
-}
-
 // Builds the Debian package of this build tree into a folder of the test's own, unpacks
 // it there and returns the unpacked root; `deb` gets the package's path.
 std::string BuildAndUnpack(const std::string& name, std::string& deb) {
   const std::string dir = MakeTempDir(name);
   const CommandResult pack =
-      RunCommand("cpack --config '" + std::string(OBUK_BINARY_DIR) + "/CPackConfig.cmake' -B '" + dir + "/out'", dir);
+      RunProgram({"cpack", "--config", std::string(OBUK_BINARY_DIR) + "/CPackConfig.cmake", "-B", dir + "/out"}, dir);
   EXPECT_EQ(pack.status, 0) << pack.out << pack.err;
   for (const auto& entry : fs::directory_iterator(dir + "/out"))
     if (entry.path().extension() == ".deb") deb = entry.path().string();
   EXPECT_FALSE(deb.empty()) << pack.out;
-  const CommandResult unpack = RunCommand("dpkg-deb -x '" + deb + "' root", dir);
+  const CommandResult unpack = RunProgram({"dpkg-deb", "-x", deb, "root"}, dir);
   EXPECT_EQ(unpack.status, 0) << unpack.err;
   return dir + "/root";
 }
 
 std::string ControlField(const std::string& deb, const std::string& field) {
-  std::string value = RunCommand("dpkg-deb -f '" + deb + "' " + field).out;
+  std::string value = RunProgram({"dpkg-deb", "-f", deb, field}).out;
   while (!value.empty() && value.back() == '\n') value.pop_back();
   return value;
 }
@@ -54,13 +49,13 @@ std::vector<std::string> HelpOptions(const std::string& help) {
 
 // A manual page's roff source, with the escaped hyphens as plain ones.
 std::string PageText(const std::string& gzipped) {
-  std::string text = RunCommand("gzip -dc '" + gzipped + "'").out;
+  std::string text = RunProgram({"gzip", "-dc", gzipped}).out;
   for (size_t at = text.find("\\-"); at != std::string::npos; at = text.find("\\-", at)) text.erase(at, 1);
   return text;
 }
 
 #define SKIP_WITHOUT_DPKG_DEB()                                                          \
-  if (!HaveCommand("dpkg-deb")) GTEST_SKIP() << "dpkg-deb is not installed: no package is built here"
+  if (!OnPath("dpkg-deb")) GTEST_SKIP() << "dpkg-deb is not installed: no package is built here"
 
 // The package installs in Debian's games layout, takes its dependencies from the
 // programs' shared libraries, and passes lintian, the desktop entry and AppStream
@@ -88,8 +83,8 @@ TEST(Package, GamesLayoutFieldsAndCheckers) {
   for (const char* library : {"libc6 ", "libstdc++6 ", "libsdl2-2.0-0 ", "libxmp4 ", "libpng16-16 ", "zlib1g "})
     EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
 
-  if (HaveCommand("lintian")) {
-    const CommandResult lintian = RunCommand("lintian '" + deb + "'");
+  if (OnPath("lintian")) {
+    const CommandResult lintian = RunProgram({"lintian", deb});
     EXPECT_EQ(lintian.status, 0) << lintian.out << lintian.err;
     EXPECT_EQ(lintian.out.find("E: "), std::string::npos) << lintian.out;
     EXPECT_EQ(lintian.out.find("W: "), std::string::npos) << lintian.out;
@@ -98,7 +93,7 @@ TEST(Package, GamesLayoutFieldsAndCheckers) {
   }
 
   const std::string desktop = root + "/usr/share/applications/org.obuk.obuk.desktop";
-  const CommandResult desktopCheck = RunCommand("desktop-file-validate '" + desktop + "'");
+  const CommandResult desktopCheck = RunProgram({"desktop-file-validate", desktop});
   EXPECT_EQ(desktopCheck.status, 0) << desktopCheck.err;
   EXPECT_EQ(desktopCheck.out, "");
   const std::string entry = ReadFileBytes(desktop);
@@ -107,19 +102,19 @@ TEST(Package, GamesLayoutFieldsAndCheckers) {
     EXPECT_NE(entry.find(line), std::string::npos) << line;
 
   // The release date, as the changelog's first entry gives it, for the pages and the metainfo.
-  const std::string changelog = RunCommand("gzip -dc '" + root + "/usr/share/doc/obuk/changelog.gz'").out;
+  const std::string changelog = RunProgram({"gzip", "-dc", root + "/usr/share/doc/obuk/changelog.gz"}).out;
   EXPECT_EQ(changelog.rfind(std::string("obuk (") + OBUK_VERSION + ") ", 0), 0u) << changelog;
   const size_t signature = changelog.find("\n -- ");
   ASSERT_NE(signature, std::string::npos);
   const size_t dateAt = changelog.find(">  ", signature);
   ASSERT_NE(dateAt, std::string::npos);
   const std::string stamp = changelog.substr(dateAt + 3, changelog.find('\n', dateAt) - dateAt - 3);
-  std::string releaseDate = RunCommand("date -u -d '" + stamp + "' +%F").out;
+  std::string releaseDate = RunProgram({"date", "-u", "-d", stamp, "+%F"}).out;
   ASSERT_EQ(releaseDate.size(), 11u) << stamp;
   releaseDate.pop_back();
 
   const std::string metainfo = root + "/usr/share/metainfo/org.obuk.obuk.metainfo.xml";
-  const CommandResult appstream = RunCommand("appstreamcli validate --no-net '" + metainfo + "'");
+  const CommandResult appstream = RunProgram({"appstreamcli", "validate", "--no-net", metainfo});
   EXPECT_EQ(appstream.status, 0) << appstream.out << appstream.err;
   const std::string component = ReadFileBytes(metainfo);
   for (const char* part : {"<launchable type=\"desktop-id\">org.obuk.obuk.desktop</launchable>", "<content_rating",
@@ -138,9 +133,10 @@ TEST(Package, GamesLayoutFieldsAndCheckers) {
     EXPECT_EQ(bytes[3] & 0x08, 0) << "a file name in the header";
     EXPECT_EQ(bytes.substr(4, 4), std::string(4, '\0')) << "a time in the header";
     EXPECT_EQ(bytes[8], 2) << "not the best compression";
-    const CommandResult render = RunCommand("MANWIDTH=80 man --warnings -l '" + path + "' 2>&1 >/dev/null");
+    const CommandResult render = RunProgram({"man", "--warnings", "-l", path}, ".", {"MANWIDTH=80"});
     EXPECT_EQ(render.status, 0);
-    EXPECT_EQ(render.out, "");
+    EXPECT_EQ(render.err, "");
+    EXPECT_NE(render.out.find("EXIT STATUS"), std::string::npos);
     const std::string text = PageText(path);
     for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES", "EXIT STATUS", "EXAMPLES"})
       EXPECT_NE(text.find(std::string("\n.SH ") + section + "\n"), std::string::npos) << section;
@@ -153,7 +149,7 @@ TEST(Package, GamesLayoutFieldsAndCheckers) {
   // Every option that the tools' --help lists has its entry in their pages.
   for (const char* tool : {"obuk-capture", "obuk-makedata"}) {
     SCOPED_TRACE(tool);
-    const CommandResult help = RunCommand("usr/games/" + std::string(tool) + " --help", root);
+    const CommandResult help = RunProgram({"usr/games/" + std::string(tool), "--help"}, root);
     ASSERT_EQ(help.status, 0);
     const std::vector<std::string> options = HelpOptions(help.out);
     EXPECT_GE(options.size(), 3u) << help.out;
@@ -175,14 +171,14 @@ TEST(Package, UnpackedTreePlaysTheWholeShow) {
   const std::string root = BuildAndUnpack("package-show", deb);
   ASSERT_FALSE(deb.empty());
 
-  const CommandResult show = RunCommand("usr/games/obuk-capture --data usr/share/games/obuk", root);
+  const CommandResult show = RunProgram(Argv("usr/games/obuk-capture", "--data usr/share/games/obuk"), root);
   EXPECT_EQ(show.status, 0) << show.err;
   EXPECT_EQ(show.out, "\xE2\x96\xA0 Checking obuk.dat [X]\nWell that\xC2\xB4s all folks\n");
 
   EXPECT_EQ(LauncherFirstLine(root + "/usr/games/obuk", "/"), "\xE2\x96\xA0 Checking obuk.dat [X]\n");
 
   const std::string made = fs::path(root).parent_path() / "made";
-  const CommandResult make = RunCommand("usr/games/obuk-makedata --icons '" + made + "/icons' '" + made + "/data'", root);
+  const CommandResult make = RunProgram({"usr/games/obuk-makedata", "--icons", made + "/icons", made + "/data"}, root);
   ASSERT_EQ(make.status, 0) << make.err;
   for (const char* file : {"obuk.dat", "tsss.xm", "gosub2.xm", "greet.xm"})
     EXPECT_TRUE(ReadFileBytes(made + "/data/" + file) == ReadFileBytes(root + "/usr/share/games/obuk/" + file)) << file;

@@ -10,13 +10,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+CommandResult Install(const std::string& prefix) {
+  return RunProgram({"cmake", "--install", OBUK_BINARY_DIR, "--prefix", prefix});
+}
+
 // The installed tree holds everything the show needs: the launcher, the programs and
 // the data, and the installed capture program plays from the installed data. A plain
 // install takes the developer's layout and none of the package's own files.
 TEST(Install, InstalledShowFindsItsData) {
   const std::string prefix = MakeTempDir("install");
-  const CommandResult install =
-      RunCommand("cmake --install '" + std::string(OBUK_BINARY_DIR) + "' --prefix '" + prefix + "'");
+  const CommandResult install = Install(prefix);
   ASSERT_EQ(install.status, 0) << install.err;
   for (const char* file : {"bin/obuk", "bin/obuk-capture", "bin/obuk-makedata", "libexec/obuk/obuk",
                            "share/obuk/obuk.dat", "share/obuk/tsss.xm", "share/obuk/gosub2.xm", "share/obuk/greet.xm"}) {
@@ -28,7 +31,7 @@ TEST(Install, InstalledShowFindsItsData) {
   EXPECT_NE(fs::status(fs::path(prefix) / "bin/obuk").permissions() & fs::perms::owner_exec, fs::perms::none);
   // A prefix of one's own is on the PATH, wherever it lies: the menu entry names the command.
   EXPECT_NE(ReadFileBytes(prefix + "/share/applications/org.obuk.obuk.desktop").find("\nExec=obuk\n"), std::string::npos);
-  const CommandResult run = RunCommand("bin/obuk-capture --data share/obuk --max-seconds 6", prefix);
+  const CommandResult run = RunProgram(Argv(prefix + "/bin/obuk-capture", "--data share/obuk --max-seconds 6"), prefix);
   EXPECT_EQ(run.status, 3) << run.err;
   EXPECT_EQ(run.out, "\xE2\x96\xA0 Checking obuk.dat [X]\n");
 }
@@ -36,7 +39,7 @@ TEST(Install, InstalledShowFindsItsData) {
 // The launcher starts the show in its data folder from anywhere, also through a link.
 TEST(Install, LauncherFindsTheDataFromAnyFolderAndThroughALink) {
   const std::string prefix = MakeTempDir("install-launcher");
-  ASSERT_EQ(RunCommand("cmake --install '" + std::string(OBUK_BINARY_DIR) + "' --prefix '" + prefix + "'").status, 0);
+  ASSERT_EQ(Install(prefix).status, 0);
   const fs::path elsewhere = fs::path(prefix) / "some/other/folder";
   fs::create_directories(elsewhere);
   fs::create_symlink(fs::path(prefix) / "bin/obuk", elsewhere / "obuk-link");

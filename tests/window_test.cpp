@@ -1,7 +1,6 @@
 // The show in a real window: obuk under a virtual X server, keys typed with xdotool.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,13 +11,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Installed(const char* program) {
-  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 TEST(Window, EnterForTheMenuF12ForAPictureThenEscapeAndYEject) {
-  if (!Installed("xvfb-run") || !Installed("xdotool") || !Installed("xauth"))
-    GTEST_SKIP() << "xvfb-run, xauth or xdotool is not installed: no real-window test";
+  for (const char* tool : {"xvfb-run", "xauth", "xdotool"})
+    ASSERT_TRUE(OnPath(tool)) << tool << " is not installed (scripts/setup.sh test installs it)";
   const fs::path data = OBUK_DATA_DIR;
   ASSERT_TRUE(fs::exists(data / "obuk.dat")) << "no data folder at " << data;
 
@@ -28,7 +23,7 @@ TEST(Window, EnterForTheMenuF12ForAPictureThenEscapeAndYEject) {
   const std::string dir = MakeTempDir("window");
   const std::string script = dir + "/keys.sh";
   std::ofstream(script) << "#!/bin/sh\n"
-                           "'" OBUK_BINARY_DIR "/obuk' &\n"
+                        << ShellQuote(OBUK_BINARY_DIR "/obuk") << " &\n"
                            "show=$!\n"
                            "wid=''\n"
                            "for i in $(seq 60); do\n"
@@ -51,9 +46,8 @@ TEST(Window, EnterForTheMenuF12ForAPictureThenEscapeAndYEject) {
   fs::create_directories(fs::path(dir) / "Pictures");  // where F12 puts its picture
   // The desktop's system libraries (D-Bus, the X and GL drivers) keep allocations to the
   // end of the process; leaks are checked on the virtual runs instead.
-  const CommandResult r = RunCommand("SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 HOME='" + dir +
-                                         "' timeout 180 xvfb-run -a -s '-screen 0 1280x1024x24' '" + script + "'",
-                                     data.string());
+  const CommandResult r = RunProgram({"timeout", "180", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", script},
+                                     data.string(), {"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0", "HOME=" + dir});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\xE2\x96\xA0 Checking obuk.dat [X]\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("EJECT EJECT EJECT\n"), std::string::npos) << r.out << r.err;
