@@ -5,7 +5,7 @@ ASAN_BUILD := build-asan
 FUZZ_BUILD := build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test build setup setup-test bench fuzz fuzz-build fuzz-smoke video clean
+.PHONY: run test build setup setup-test bench fuzz fuzz-build fuzz-smoke video package clean
 
 setup:
 	@scripts/setup.sh run
@@ -33,6 +33,13 @@ test: setup-test
 video: build
 	@scripts/setup.sh video
 	cd $(BUILD)/data && ../obuk-capture --progress --video ../obuk.mp4
+
+# The Debian package, build/obuk_VERSION_ARCH.deb, checked by lintian.
+package: build
+	@scripts/setup.sh package
+	rm -f $(BUILD)/obuk_*.deb
+	cd $(BUILD) && cpack
+	lintian $(BUILD)/obuk_*.deb
 
 bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)

@@ -1,12 +1,17 @@
 #!/bin/sh
 # Installs the Debian packages the project needs, only those that are missing.
-# Usage: scripts/setup.sh [run|test]
+# Usage: scripts/setup.sh [run|test|video|package]
 set -e
 packages="cmake make g++ pkg-config libsdl2-dev libx11-dev libxmp-dev zlib1g-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev"
 if [ "$1" = "test" ]; then
   # Every test runs: the real-window test needs the X tools, the video tests ffmpeg,
   # the fuzz smoke run clang.
   packages="$packages xvfb xauth xdotool ffmpeg clang libclang-rt-14-dev"
+fi
+if [ "$1" = "test" ] || [ "$1" = "package" ]; then
+  # The Debian package: its dependencies (dpkg-shlibdeps, file), its checkers, and man
+  # for the manual pages.
+  packages="$packages dpkg-dev file lintian desktop-file-utils appstream man-db"
 fi
 if [ "$1" = "video" ]; then
   packages="$packages ffmpeg"
