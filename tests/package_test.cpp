@@ -147,7 +147,7 @@ TEST(Package, GamesLayoutFieldsAndCheckers) {
   }
   EXPECT_NE(PageText(root + "/usr/share/man/man6/obuk.6.gz").find("\n.SH KEYS\n"), std::string::npos);
   // Every option that the tools' --help lists has its entry in their pages.
-  for (const char* tool : {"obuk-capture", "obuk-makedata"}) {
+  for (const char* tool : {"obuk", "obuk-capture", "obuk-makedata"}) {
     SCOPED_TRACE(tool);
     const CommandResult help = RunProgram({"usr/games/" + std::string(tool), "--help"}, root);
     ASSERT_EQ(help.status, 0);
