@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the Debian packages the project needs, only those that are missing.
-# Usage: scripts/setup.sh [run|test|video|package]
+# Usage: scripts/setup.sh [run|test|video|package|latency|web]
 set -e
 packages="cmake make g++ pkg-config libsdl2-dev libx11-dev libxmp-dev zlib1g-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev"
 if [ "$1" = "test" ]; then
@@ -15,6 +15,10 @@ if [ "$1" = "test" ] || [ "$1" = "package" ]; then
 fi
 if [ "$1" = "video" ]; then
   packages="$packages ffmpeg"
+fi
+if [ "$1" = "latency" ]; then
+  # scripts/audiolag.sh: a sound server with a null sink, and its client library.
+  packages="$packages pulseaudio pulseaudio-utils libpulse-dev"
 fi
 missing=""
 for p in $packages; do
