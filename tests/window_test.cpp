@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -222,9 +223,12 @@ TEST(Window, LosingTheDisplayEndsTheShowAsAQuit) {
 // printed once, with the display error, and no line comes before the fallback is tried.
 // (Standard error goes into the same stream as the console, to keep the order.)
 TEST(Window, NoDisplayGivesOneReasonLineWithThePtcError) {
-  const std::string dir = MakeTempDir("window-none");
+  // A runtime folder of a short path: a Wayland socket path in it must fit 108 bytes,
+  // or SDL's Wayland probe prints a line of its own, wherever the checkout lies.
+  char runtime[] = "/tmp/obuk-run-XXXXXX";
+  ASSERT_NE(mkdtemp(runtime), nullptr);
   std::vector<std::string> environment = SanitizerEnvironment();
-  environment.push_back("XDG_RUNTIME_DIR=" + dir);
+  environment.push_back(std::string("XDG_RUNTIME_DIR=") + runtime);
   environment.push_back("SDL_AUDIODRIVER=dummy");
   const CommandResult r = RunProgram({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "timeout", "60", "sh", "-c",
                                       "exec \"$0\" 2>&1", OBUK_BINARY_DIR "/obuk"},
@@ -235,6 +239,8 @@ TEST(Window, NoDisplayGivesOneReasonLineWithThePtcError) {
   const size_t reason = r.out.find('\n', expected.size());
   ASSERT_NE(reason, std::string::npos) << r.out;
   EXPECT_EQ(r.out.substr(reason + 1), "ptc error: N\xC3\xA4hopps... skit i det d\xC3\xA5!!(PTC error!!!\n)\n") << r.out;
+  std::error_code error;
+  fs::remove_all(runtime, error);
 }
 
 }  // namespace
