@@ -421,8 +421,9 @@ void OnExit(int status) {
   EndProgress();
   if (status == VirtualTimeLimitStatus)
     std::fprintf(stderr, "obuk-capture: stopped past the bound of %.3f virtual seconds\n", Options.maxSeconds);
-  if (status == 0 && Media.toTick > 0 && VirtualTicks() == Media.toTick)
-    std::fprintf(stderr, "obuk-capture: the clip ends at %.3f virtual seconds\n", VirtualSeconds());
+  if (status == 0 && Media.toTick > 0 && VirtualTicks() == Media.toTick + 1)
+    std::fprintf(stderr, "obuk-capture: the clip ends at %.3f virtual seconds\n",
+                 static_cast<double>(Media.toTick) / VirtualTickRate);
   std::fprintf(stderr, "obuk-capture: status %d after %.3f virtual seconds, display %d, %llu pictures shown", status,
                VirtualSeconds(), static_cast<int>(VirtualOpenedMode()), static_cast<unsigned long long>(Pictures.frames));
   if (!Options.pngDir.empty()) std::fprintf(stderr, ", %d PNG files written", Pictures.written);

@@ -18,12 +18,11 @@
 #include <filesystem>
 #include <vector>
 
+#include "Encoder.h"
 #include "OutputFile.h"
 #include "VideoFrames.h"
 #include "platform/Exit.h"
 #include "platform/virtual/VirtualPlatform.h"
-
-extern char** environ;
 
 MediaOptions Media;
 
@@ -35,7 +34,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int32_t VideoWidth = 1440;  // 4:3, the window's look at 1080 lines
 constexpr int32_t VideoHeight = 1080;
 constexpr int InterruptStatus = 130;
-constexpr int AudioPipeFd = 3;  // ffmpeg reads the sound as pipe:3
 
 OutputFile WavFile;
 OutputFile VideoFile;
@@ -201,62 +199,15 @@ void ArmWatchdog() {
   ::setitimer(ITIMER_REAL, &timer, nullptr);
 }
 
+// Runs while the capture waits for ffmpeg.
+void OnWait() {
+  if (Interrupted) ArmWatchdog();
+}
+
 void RememberTemp(char* slot, const std::string& path) {
   const size_t n = std::min(path.size(), sizeof WavTempPath - 1);
   std::memcpy(slot, path.data(), n);
   slot[n] = '\0';
-}
-
-// ---- child processes --------------------------------------------------------------
-
-// Starts ffmpeg with these arguments in a process group of its own (so that Ctrl+C at
-// the terminal reaches only the capture, which then ends the streams in order). Its
-// standard input reads `videoFd` and its descriptor 3 `audioFd`. The child's id, or -1.
-pid_t SpawnEncoder(const std::vector<std::string>& args, int videoFd, int audioFd) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, videoFd, 0);
-  posix_spawn_file_actions_adddup2(&actions, audioFd, AudioPipeFd);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  pid_t pid = -1;
-  const int result = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  return result == 0 ? pid : -1;
-}
-
-// Waits for a child; true when it ended with status 0.
-bool WaitChild(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return false;
-    if (Interrupted) ArmWatchdog();
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// Writes all of it to a pipe; false when the reader has gone.
-bool WriteAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    // A signal cuts a blocked write short: past an interrupt, the watchdog bounds the wait.
-    if (Interrupted) ArmWatchdog();
-    const ssize_t n = ::write(fd, p, size);
-    if (n < 0) {
-      if (errno != EINTR) return false;
-      continue;
-    }
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 bool Failed = false;     // an output could not be written
@@ -279,9 +230,7 @@ SoundState Sound;
 
 struct VideoState {
   bool on = false;
-  pid_t encoder = -1;
-  int videoPipe = -1;
-  int audioPipe = -1;
+  EncoderProcess encoder;
   VideoFrameMaker maker;
   std::vector<uint32_t> shown;  // the picture on the screen, at its own size
   int32_t shownWidth = 0;
@@ -331,7 +280,8 @@ void EmitSound(const int16_t* samples, uint64_t frames) {
         Sound.wavFrames += count;
       }
     }
-    if (Video.on && !Failed && !WriteAll(Video.audioPipe, first, count * 4)) EncoderFailed();
+    if (Video.on && !Failed && !EncoderWrite(Video.encoder, Video.encoder.audio, first, count * 4, OnWait))
+      EncoderFailed();
   }
   Sound.position += frames;
 }
@@ -353,7 +303,7 @@ void WriteFramesBefore(uint64_t tick) {
       MakeVideoFrame(Video.maker, Video.shown.data(), Video.shownWidth, Video.shownHeight);
       Video.dirty = false;
     }
-    if (!WriteAll(Video.videoPipe, Video.maker.yuv.data(), Video.maker.yuv.size())) {
+    if (!EncoderWrite(Video.encoder, Video.encoder.video, Video.maker.yuv.data(), Video.maker.yuv.size(), OnWait)) {
       EncoderFailed();
       return;
     }
@@ -370,30 +320,17 @@ void AdvanceMedia(uint64_t tick) {
 
 std::string Text(int64_t value) { return std::to_string(value); }
 
-bool MakePipe(int fds[2]) {
-  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-  ::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);  // fewer hand-overs, and room for the other stream's lead
-  return true;
-}
-
 bool StartVideo() {
   Video.on = true;
   const int32_t width = Media.rawSize ? RawWidth : VideoWidth;
   const int32_t height = Media.rawSize ? RawHeight : VideoHeight;
   StartFrameMaker(Video.maker, width, height, Media.rawSize);
-  int video[2], audio[2];
-  if (!MakePipe(video)) return false;
-  if (!MakePipe(audio)) {
-    ::close(video[0]);
-    ::close(video[1]);
-    return false;
-  }
   std::vector<std::string> args = {
       Ffmpeg, "-hide_banner", "-loglevel", "error", "-y",
       "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", Text(width) + "x" + Text(height),
       "-framerate", Text(CaptureFps()), "-probesize", "32", "-analyzeduration", "0", "-i", "pipe:0",
       "-thread_queue_size", "512", "-f", "s16le", "-ar", Text(VirtualSampleRate), "-ac", "2",
-      "-probesize", "32", "-analyzeduration", "0", "-i", "pipe:" + Text(AudioPipeFd),
+      "-probesize", "32", "-analyzeduration", "0", "-i", "pipe:" + Text(EncoderAudioFd),
       "-map", "0:v:0", "-map", "1:a:0"};
   if (Media.rawSize) args.insert(args.end(), {"-vf", "setsar=5/6"});
   // The frames come as BT.709 limited range and are flagged so, the way players read HD video.
@@ -401,25 +338,9 @@ bool StartVideo() {
                            "-crf", "23", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
                            "-color_range", "tv", "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart",
                            "-f", "mp4", VideoFile.temp});
-  Video.encoder = SpawnEncoder(args, video[0], audio[0]);
-  ::close(video[0]);
-  ::close(audio[0]);
-  Video.videoPipe = video[1];
-  Video.audioPipe = audio[1];
-  EncoderPid = Video.encoder;
-  return Video.encoder >= 0;
-}
-
-// Ends both streams and waits for ffmpeg to finish the MP4; true when it did.
-bool FinishVideo() {
-  if (Video.videoPipe >= 0) ::close(Video.videoPipe);
-  if (Video.audioPipe >= 0) ::close(Video.audioPipe);
-  Video.videoPipe = Video.audioPipe = -1;
-  if (Video.encoder < 0) return false;
-  const bool ok = WaitChild(Video.encoder);
-  Video.encoder = -1;
-  EncoderPid = -1;
-  return ok;
+  if (!StartEncoder(Video.encoder, args)) return false;
+  EncoderPid = Video.encoder.pid;
+  return true;
 }
 
 // ---- progress -------------------------------------------------------------------------
@@ -591,7 +512,8 @@ bool FinishMedia(bool keep) {
     AdvanceMedia(end);
     if (Video.on && Video.written == 0 && !Failed) {
       if (Video.dirty) MakeVideoFrame(Video.maker, Video.shown.data(), Video.shownWidth, Video.shownHeight);
-      if (!WriteAll(Video.videoPipe, Video.maker.yuv.data(), Video.maker.yuv.size())) EncoderFailed();
+      if (!EncoderWrite(Video.encoder, Video.encoder.video, Video.maker.yuv.data(), Video.maker.yuv.size(), OnWait))
+        EncoderFailed();
     }
   }
   keep = keep && !Failed;
@@ -614,8 +536,9 @@ bool FinishMedia(bool keep) {
     }
   }
   if (Video.on) {
-    if (!keep && Video.encoder > 0) ::kill(Video.encoder, SIGKILL);
-    const bool encoded = FinishVideo();
+    if (!keep) KillEncoder(Video.encoder);
+    const bool encoded = keep && FinishEncoder(Video.encoder, OnWait);
+    EncoderPid = -1;
     if (keep && encoded && CommitOutput(VideoFile)) {
       VideoTempPath[0] = '\0';
       std::fprintf(stderr, "obuk-capture: wrote %s\n", VideoFile.target.c_str());

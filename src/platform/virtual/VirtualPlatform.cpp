@@ -102,7 +102,7 @@ void AdvanceTick() {
     if (Machine.textShowing) ShowTextScreen();
   }
   if (Machine.limitTicks > 0 && Machine.ticks > Machine.limitTicks) ExitProgram(VirtualTimeLimitStatus);
-  if (Machine.endTick > 0 && Machine.ticks >= Machine.endTick) ExitProgram(0);
+  if (Machine.endTick > 0 && Machine.ticks > Machine.endTick) ExitProgram(0);
 }
 
 // A count of ticks from a product of seconds and the tick rate, held at the largest

@@ -63,8 +63,9 @@ void VirtualSetDisplayRefusal(DisplayRefusal refusal);
 // Zero or less: no bound.
 void VirtualSetTimeLimit(double seconds);
 
-// When the clock reaches this tick the backend ends the program with status 0, its
-// work done (a capture of a stretch of the show). Zero: never.
+// When the clock moves past this tick (so that the picture shown at it is known) the
+// backend ends the program with status 0, its work done: a capture of a stretch of the
+// show. Zero: never.
 void VirtualSetEndTick(uint64_t tick);
 
 // The mode of the last DisplayOpen that succeeded (0 when none did).
