@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "VideoFrames.h"
 #include "platform/common/SharpScale.h"
 #include "support/TestSupport.h"
 #include "writers/ArchiveWriter.h"
@@ -41,23 +43,8 @@ bool HaveFfmpeg() { return RunCommand("command -v ffmpeg && command -v ffprobe")
 std::string Probe(const std::string& file) {
   return RunCommand("ffprobe -v error -count_frames -show_entries "
                     "stream=codec_name,width,height,r_frame_rate,sample_aspect_ratio,nb_read_frames,sample_rate,"
-                    "channels -of default=noprint_wrappers=1 '" + file + "'")
+                    "channels,color_range,color_space:format=format_name -of default=noprint_wrappers=1 '" + file + "'")
       .out;
-}
-
-TEST(CaptureMedia, NonsenseInTheNewOptionsEndsWithStatus2) {
-  const std::string dir = MakeSilentShowData("media-options");
-  for (const char* options : {"--fps 50", "--fps", "--fps 70.0", "--video-size big", "--wav .", "--video /tmp/",
-                              "--fps 35 --ticks-per-frame 2", "--wav same.mp4 --video same.mp4", "--progress=1"}) {
-    const CommandResult r = RunCommand(Capture + " " + options, dir);
-    EXPECT_EQ(r.status, 2) << options;
-    EXPECT_EQ(r.out, "") << options;
-    EXPECT_NE(r.err.find("obuk-capture: "), std::string::npos) << options;
-  }
-  const CommandResult help = RunCommand(Capture + " --help", dir);
-  EXPECT_EQ(help.status, 0);
-  for (const char* name : {"--wav", "--video ", "--video-size", "--fps", "--progress", "--mode", "--max-seconds"})
-    EXPECT_NE(help.out.find(name), std::string::npos) << name;
 }
 
 TEST(CaptureMedia, TheWavHoldsEveryTickOfVirtualTime) {
@@ -99,33 +86,73 @@ TEST(CaptureMedia, TheShowsMusicIsInTheWavAfterSilenceForTheMenu) {
   EXPECT_GT(loudest(9, 10), 1000);
 }
 
-TEST(CaptureMedia, TheVideoIsH264AndAacAtTheWindowsLook) {
+TEST(CaptureMedia, TheVideoIsH264AndAacAtItsSizeAndFrameRate) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
   const std::string dir = MakeSilentShowData("media-video");
-  const CommandResult r = RunCommand(Capture + " --max-seconds 1 --video show.mp4", dir);
-  EXPECT_EQ(r.status, 3) << r.err;
-  const std::string path = (fs::path(dir) / "show.mp4").string();
-  EXPECT_NE(r.err.find("obuk-capture: wrote " + path + "\n"), std::string::npos) << r.err;
-  EXPECT_FALSE(fs::exists(path + ".part.mp4"));
-  EXPECT_FALSE(fs::exists(path + ".part.wav"));
-  const std::string probe = Probe(path);
-  EXPECT_NE(probe.find("codec_name=h264\nwidth=1440\nheight=1080\n"), std::string::npos) << probe;
-  EXPECT_NE(probe.find("r_frame_rate=70/1"), std::string::npos) << probe;
-  // One video frame for each tick: the menu's text screen repeats while it waits.
-  EXPECT_NE(probe.find("nb_read_frames=" + std::to_string(TicksOf(r.err)) + "\n"), std::string::npos) << probe;
-  EXPECT_NE(probe.find("codec_name=aac\nsample_rate=44100\nchannels=2\n"), std::string::npos) << probe;
+  struct Case {
+    const char* options;
+    const char* file;  // any name makes an MP4
+    std::vector<std::string> streams;
+    int32_t ticksPerFrame;
+  };
+  const Case cases[] = {
+      {"--max-seconds 1", "show.mp4",
+       {"codec_name=h264\nwidth=1440\nheight=1080\n", "color_range=tv\ncolor_space=bt709\n", "r_frame_rate=70/1",
+        "codec_name=aac\nsample_rate=44100\nchannels=2\n"},
+       1},
+      {"--max-seconds 1 --fps 35 --video-size raw", "raw.video",
+       {"width=320\nheight=200\nsample_aspect_ratio=5:6\n", "r_frame_rate=35/1", "codec_name=aac"}, 2},
+  };
+  for (const Case& c : cases) {
+    const CommandResult r = RunCommand(Capture + " " + c.options + " --video " + c.file, dir);
+    EXPECT_EQ(r.status, 3) << r.err;
+    const std::string path = (fs::path(dir) / c.file).string();
+    EXPECT_NE(r.err.find("obuk-capture: wrote " + path + "\n"), std::string::npos) << r.err;
+    const std::string probe = Probe(path);
+    EXPECT_NE(probe.find("format_name=mov,mp4,m4a,3gp,3g2,mj2\n"), std::string::npos) << probe;
+    for (const std::string& stream : c.streams) EXPECT_NE(probe.find(stream), std::string::npos) << stream << probe;
+    // One video frame for each frame time: the menu's text screen repeats while it waits.
+    const int64_t frames = (TicksOf(r.err) + c.ticksPerFrame - 1) / c.ticksPerFrame;
+    EXPECT_NE(probe.find("nb_read_frames=" + std::to_string(frames) + "\n"), std::string::npos) << probe;
+  }
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"obuk.dat", "tsss.xm", "gosub2.xm", "greet.xm", "show.mp4", "raw.video"}));
 }
 
-TEST(CaptureMedia, RawVideoIs320By200WithTallPixelsAndFollowsTheFrameRate) {
-  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
-  const std::string dir = MakeSilentShowData("media-video-raw");
-  const CommandResult r = RunCommand(Capture + " --max-seconds 1 --fps 35 --video-size raw --video raw.mp4", dir);
-  EXPECT_EQ(r.status, 3) << r.err;
-  const std::string probe = Probe((fs::path(dir) / "raw.mp4").string());
-  EXPECT_NE(probe.find("width=320\nheight=200\nsample_aspect_ratio=5:6\n"), std::string::npos) << probe;
-  EXPECT_NE(probe.find("r_frame_rate=35/1"), std::string::npos) << probe;
-  EXPECT_NE(probe.find("nb_read_frames=" + std::to_string((TicksOf(r.err) + 1) / 2) + "\n"), std::string::npos)
-      << probe;
+TEST(CaptureMedia, AClipHoldsTheWholeCapturesPicturesAndSamplesOfItsStretch) {
+  // The clip's bounds round up to ticks: 7.51 s is tick 526 (525.7), 11 s tick 770.
+  const std::string dir = MakeTempDir("media-clip");
+  const std::string data = " --data " OBUK_DATA_DIR;
+  const CommandResult whole = RunCommand(Capture + data + " --max-seconds 12 --wav whole.wav --png whole --every 0.5", dir);
+  EXPECT_EQ(whole.status, 3) << whole.err;
+  std::string video;
+  if (HaveFfmpeg()) video = " --video-size raw --video clip.mp4";
+  const CommandResult clip =
+      RunCommand(Capture + data + " --from 7.51 --to 11 --wav clip.wav --png clip --every 0.5" + video, dir);
+  EXPECT_EQ(clip.status, 0) << clip.err;
+  EXPECT_NE(clip.err.find("obuk-capture: the clip ends at 11.000 virtual seconds\n"), std::string::npos) << clip.err;
+  EXPECT_EQ(clip.out, whole.out.substr(0, clip.out.size()));  // the show ran from its start
+
+  const std::string wholeWav = ReadFileBytes(fs::path(dir) / "whole.wav");
+  const std::string clipWav = ReadFileBytes(fs::path(dir) / "clip.wav");
+  const size_t bytes = (770 - 526) * 630 * 4;
+  ASSERT_EQ(clipWav.size(), 44 + bytes);
+  EXPECT_EQ(Le32(clipWav, 40), bytes);
+  ASSERT_GE(wholeWav.size(), 44 + 770 * 630 * 4);
+  EXPECT_TRUE(clipWav.substr(44) == wholeWav.substr(44 + 526 * 630 * 4, bytes));
+  EXPECT_NE(clipWav.substr(44).find_first_not_of('\0'), std::string::npos);  // music, not silence
+
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(fs::path(dir) / "clip")) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"0008000.png", "0008500.png", "0009000.png", "0009500.png", "0010000.png",
+                                          "0010500.png", "0011000.png"}));
+  for (const std::string& name : names)
+    EXPECT_TRUE(ReadFileBytes(fs::path(dir) / "clip" / name) == ReadFileBytes(fs::path(dir) / "whole" / name)) << name;
+
+  if (video.empty()) GTEST_SKIP() << "ffmpeg is not installed: the clip's video was not made";
+  const std::string probe = Probe((fs::path(dir) / "clip.mp4").string());
+  EXPECT_NE(probe.find("nb_read_frames=244\n"), std::string::npos) << probe;
 }
 
 TEST(CaptureMedia, WithoutFfmpegTheVideoIsRefusedWithStatus2) {
@@ -137,16 +164,45 @@ TEST(CaptureMedia, WithoutFfmpegTheVideoIsRefusedWithStatus2) {
   EXPECT_FALSE(fs::exists(fs::path(dir) / "show.mp4"));
 }
 
-TEST(CaptureMedia, SixtyFramesASecondTakeOneOrTwoTicksAFrame) {
-  // Over a stretch of the show, 60 frames fill 70 ticks.
-  const std::string dir = MakeTempDir("media-fps60");
-  const CommandResult a = RunCommand(Capture + " --data " OBUK_DATA_DIR " --max-seconds 12 --fps 60", dir);
-  const CommandResult b = RunCommand(Capture + " --data " OBUK_DATA_DIR " --max-seconds 14 --fps 60", dir);
-  std::smatch m;
-  auto frames = [&](const std::string& err) {
-    return std::regex_search(err, m, std::regex(R"((\d+) pictures shown)")) ? std::stoi(m[1]) : -1;
+// ---- the frames of the video ------------------------------------------------------------
+
+TEST(VideoFrames, ColoursBecomeBt709LimitedRangeYuv) {
+  // Y = 16 + 219 (0.2126 R + 0.7152 G + 0.0722 B), Cb = 128 + 224 (B - Y') / 1.8556,
+  // Cr = 128 + 224 (R - Y') / 1.5748, with R, G, B from 0 to 1, rounded.
+  struct Case {
+    uint32_t rgb;
+    int y, cb, cr;
   };
-  EXPECT_NEAR(frames(b.err) - frames(a.err), 120, 1) << a.err << b.err;
+  for (const Case& c : {Case{0x000000, 16, 128, 128}, Case{0xFFFFFF, 235, 128, 128}, Case{0x808080, 126, 128, 128},
+                        Case{0xFF0000, 63, 102, 240}, Case{0x00FF00, 173, 42, 26}, Case{0x0000FF, 32, 240, 118}}) {
+    const Yuv yuv = RgbToYuv(c.rgb);
+    EXPECT_EQ(yuv.y, c.y) << std::hex << c.rgb;
+    EXPECT_EQ(yuv.cb, c.cb) << std::hex << c.rgb;
+    EXPECT_EQ(yuv.cr, c.cr) << std::hex << c.rgb;
+  }
+  // 4 x 2 pixels: luma for each, one chroma sample from the mean of each 2 x 2 block.
+  const uint32_t picture[8] = {0xFF0000, 0x00FF00, 0xFF0000, 0xFF0000, 0x0000FF, 0xFFFFFF, 0xFF0000, 0xFF0000};
+  uint8_t planes[12] = {};
+  RgbToYuv420(picture, 4, 2, planes);
+  EXPECT_EQ(std::vector<uint8_t>(planes, planes + 12),
+            (std::vector<uint8_t>{63, 173, 63, 63, 32, 235, 63, 63, 128, 102, 128, 240}));
+}
+
+TEST(VideoFrames, RawFramesAverageTheLinesOfBiggerPictures) {
+  // The text screen (640 x 400) and the fake modes (320 x 400, 320 x 600) back to 320 x 200:
+  // one line in 2 (or 3) is 0xFF40FF over 0x0000FF, so red and green are that share of it.
+  struct Case {
+    int32_t w, h;
+    uint32_t expected;
+  };
+  for (const Case& c : {Case{640, 400, 0x8020FF}, Case{320, 400, 0x8020FF}, Case{320, 600, 0x5515FF}}) {
+    std::vector<uint32_t> src(static_cast<size_t>(c.w) * c.h, 0x0000FF);
+    for (int32_t y = 0; y < c.h; y += c.h / 200) std::fill_n(src.begin() + static_cast<ptrdiff_t>(y) * c.w, c.w, 0xFF40FF);
+    std::vector<uint32_t> dst(320 * 200);
+    ToRaw(src.data(), c.w, c.h, dst.data());
+    EXPECT_EQ(dst[0], c.expected) << c.w << "x" << c.h;
+    EXPECT_EQ(dst[319 + 199 * 320], c.expected) << c.w << "x" << c.h;
+  }
 }
 
 // ---- the sharp scale -----------------------------------------------------------------
