@@ -4,7 +4,7 @@
 set -e
 packages="cmake make g++ pkg-config libsdl2-dev libxmp-dev zlib1g-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev"
 if [ "$1" = "test" ]; then
-  packages="$packages xvfb xauth xdotool clang libclang-rt-14-dev"
+  packages="$packages xvfb xauth xdotool clang libclang-rt-14-dev ffmpeg"
 fi
 if [ "$1" = "video" ]; then
   packages="$packages ffmpeg"
