@@ -188,6 +188,39 @@ TEST(VideoFrames, ColoursBecomeBt709LimitedRangeYuv) {
             (std::vector<uint8_t>{63, 173, 63, 63, 32, 235, 63, 63, 128, 102, 128, 240}));
 }
 
+TEST(VideoFrames, SharpFramesAreTheScaledPictureConverted) {
+  // Scaling the YUV planes stands for converting the sharp-scaled picture: every sample
+  // within two steps of it, even for a picture of noise, where every edge blends.
+  struct Case {
+    int32_t w, h;
+  };
+  for (const Case& c : {Case{320, 200}, Case{640, 400}, Case{320, 400}, Case{320, 600}}) {
+    std::vector<uint32_t> picture(static_cast<size_t>(c.w) * c.h);
+    uint32_t state = 7;
+    for (uint32_t& p : picture) {
+      state = state * 1664525u + 1013904223u;
+      p = state >> 8;
+    }
+    VideoFrameMaker maker;
+    StartFrameMaker(maker, 1440, 1080, false);
+    MakeVideoFrame(maker, picture.data(), c.w, c.h);
+    SharpScalePlan plan;
+    PlanSharpScale(plan, c.w, c.h, 1440, 1080);
+    std::vector<uint32_t> scaled(1440 * 1080);
+    SharpScale(plan, picture.data(), scaled.data());
+    std::vector<uint8_t> expected(Yuv420Bytes(1440, 1080));
+    RgbToYuv420(scaled.data(), 1440, 1080, expected.data());
+    ASSERT_EQ(maker.yuv.size(), expected.size());
+    size_t twos = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const int d = std::abs(static_cast<int>(maker.yuv[i]) - static_cast<int>(expected[i]));
+      ASSERT_LE(d, 2) << c.w << "x" << c.h << " at " << i;
+      twos += d == 2;
+    }
+    EXPECT_LT(twos, expected.size() / 1000) << c.w << "x" << c.h;
+  }
+}
+
 TEST(VideoFrames, RawFramesAverageTheLinesOfBiggerPictures) {
   // The text screen (640 x 400) and the fake modes (320 x 400, 320 x 600) back to 320 x 200:
   // one line in 2 (or 3) is 0xFF40FF over 0x0000FF, so red and green are that share of it.

@@ -1,5 +1,8 @@
 #include "VideoFrames.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 // BT.709 weights in 16.16 fixed point, scaled to the limited ranges: 219 steps of luma
@@ -93,22 +96,108 @@ void RgbToYuv420(const uint32_t* rgb, int32_t width, int32_t height, uint8_t* yu
   }
 }
 
+namespace {
+
+// (256 - w) / 256 of a plus w / 256 of b, in the units of a and b.
+inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t w) { return a * (256 - w) + b * w; }
+
+// The picture as Y, Cb and Cr planes at its own size.
+void ToPlanes(VideoFrameMaker& maker, const uint32_t* pixels, int32_t w, int32_t h) {
+  const size_t n = static_cast<size_t>(w) * h;
+  maker.luma.resize(n);
+  maker.cb.resize(n);
+  maker.cr.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t r = R(pixels[i]), g = G(pixels[i]), b = B(pixels[i]);
+    maker.luma[i] = static_cast<uint8_t>((LumaBase + YR * r + YG * g + YB * b) >> 16);
+    maker.cb[i] = static_cast<uint8_t>((ChromaBase4 + 4 * (CbR * r + CbG * g + CbB * b)) >> 18);
+    maker.cr[i] = static_cast<uint8_t>((ChromaBase4 + 4 * (CrR * r + CrG * g + CrB * b)) >> 18);
+  }
+}
+
+// The luma plane through the sharp scale's taps: each source row across, then the rows down.
+void ScaleLuma(VideoFrameMaker& maker) {
+  const SharpScalePlan& plan = maker.plan;
+  const size_t width = static_cast<size_t>(maker.width);
+  maker.lumaRows.resize(static_cast<size_t>(plan.srcH) * width);
+  for (int32_t y = 0; y < plan.srcH; ++y) {
+    const uint8_t* in = maker.luma.data() + static_cast<size_t>(y) * plan.srcW;
+    uint8_t* out = maker.lumaRows.data() + static_cast<size_t>(y) * width;
+    for (size_t x = 0; x < width; ++x) {
+      const SharpTap& t = plan.columns[x];
+      out[x] = static_cast<uint8_t>((Mix(in[t.a], in[t.b], t.weight) + 128) >> 8);
+    }
+  }
+  for (int32_t y = 0; y < maker.height; ++y) {
+    const SharpTap& t = plan.rows[static_cast<size_t>(y)];
+    const uint8_t* a = maker.lumaRows.data() + static_cast<size_t>(t.a) * width;
+    const uint8_t* b = maker.lumaRows.data() + static_cast<size_t>(t.b) * width;
+    uint8_t* out = maker.yuv.data() + static_cast<size_t>(y) * width;
+    // 255 x 256 + 128 fits 16 bits: the loop runs in 16-bit lanes.
+    const uint16_t w = static_cast<uint16_t>(t.weight);
+    const uint16_t v = static_cast<uint16_t>(256 - w);
+    for (size_t x = 0; x < width; ++x)
+      out[x] = static_cast<uint8_t>(static_cast<uint16_t>(a[x] * v + b[x] * w + 128) >> 8);
+  }
+}
+
+// A chroma plane as the mean of each 2 x 2 block of its sharp scale: across, two columns'
+// taps to one 8.8 sample; down, two rows' taps to one byte.
+void ScaleChroma(VideoFrameMaker& maker, const uint8_t* plane, uint16_t* rows, uint8_t* out) {
+  const SharpScalePlan& plan = maker.plan;
+  const size_t cw = static_cast<size_t>(maker.width / 2);
+  for (int32_t y = 0; y < plan.srcH; ++y) {
+    const uint8_t* in = plane + static_cast<size_t>(y) * plan.srcW;
+    uint16_t* row = rows + static_cast<size_t>(y) * cw;
+    for (size_t x = 0; x < cw; ++x) {
+      const SharpTap& t0 = plan.columns[2 * x];
+      const SharpTap& t1 = plan.columns[2 * x + 1];
+      row[x] = static_cast<uint16_t>((Mix(in[t0.a], in[t0.b], t0.weight) + Mix(in[t1.a], in[t1.b], t1.weight) + 1) >> 1);
+    }
+  }
+  for (int32_t y = 0; y < maker.height / 2; ++y) {
+    const SharpTap& t0 = plan.rows[static_cast<size_t>(2 * y)];
+    const SharpTap& t1 = plan.rows[static_cast<size_t>(2 * y + 1)];
+    const uint16_t* a0 = rows + static_cast<size_t>(t0.a) * cw;
+    const uint16_t* b0 = rows + static_cast<size_t>(t0.b) * cw;
+    const uint16_t* a1 = rows + static_cast<size_t>(t1.a) * cw;
+    const uint16_t* b1 = rows + static_cast<size_t>(t1.b) * cw;
+    uint8_t* line = out + static_cast<size_t>(y) * cw;
+    const uint32_t w0 = t0.weight, w1 = t1.weight;
+    for (size_t x = 0; x < cw; ++x)
+      line[x] = static_cast<uint8_t>((Mix(a0[x], b0[x], w0) + Mix(a1[x], b1[x], w1) + (1u << 16)) >> 17);
+  }
+}
+
+}  // namespace
+
 void StartFrameMaker(VideoFrameMaker& maker, int32_t width, int32_t height, bool raw) {
   maker.width = width;
   maker.height = height;
   maker.raw = raw;
   maker.plan = SharpScalePlan{};
-  maker.rgb.assign(static_cast<size_t>(width) * height, 0);
+  maker.rgb.assign(raw ? static_cast<size_t>(width) * height : 0, 0);
   maker.yuv.assign(Yuv420Bytes(width, height), 0);
-  RgbToYuv420(maker.rgb.data(), width, height, maker.yuv.data());  // black until the first picture
+  // Black until the first picture.
+  std::fill(maker.yuv.begin(), maker.yuv.begin() + static_cast<ptrdiff_t>(width) * height, RgbToYuv(0).y);
+  std::fill(maker.yuv.begin() + static_cast<ptrdiff_t>(width) * height, maker.yuv.end(), RgbToYuv(0).cb);
 }
 
 void MakeVideoFrame(VideoFrameMaker& maker, const uint32_t* pixels, int32_t w, int32_t h) {
   if (maker.raw) {
     ToRaw(pixels, w, h, maker.rgb.data());
-  } else {
-    if (maker.plan.srcW != w || maker.plan.srcH != h) PlanSharpScale(maker.plan, w, h, maker.width, maker.height);
-    SharpScale(maker.plan, pixels, maker.rgb.data());
+    RgbToYuv420(maker.rgb.data(), maker.width, maker.height, maker.yuv.data());
+    return;
   }
-  RgbToYuv420(maker.rgb.data(), maker.width, maker.height, maker.yuv.data());
+  if (maker.plan.srcW != w || maker.plan.srcH != h) {
+    PlanSharpScale(maker.plan, w, h, maker.width, maker.height);
+    maker.chromaRows.resize(static_cast<size_t>(h) * (maker.width / 2) * 2);
+  }
+  ToPlanes(maker, pixels, w, h);
+  ScaleLuma(maker);
+  const size_t pixelCount = static_cast<size_t>(maker.width) * maker.height;
+  uint16_t* cbRows = maker.chromaRows.data();
+  uint16_t* crRows = cbRows + maker.chromaRows.size() / 2;
+  ScaleChroma(maker, maker.cb.data(), cbRows, maker.yuv.data() + pixelCount);
+  ScaleChroma(maker, maker.cr.data(), crRows, maker.yuv.data() + pixelCount + pixelCount / 4);
 }

@@ -35,14 +35,22 @@ constexpr size_t Yuv420Bytes(int32_t width, int32_t height) {
   return static_cast<size_t>(width) * height * 3 / 2;
 }
 
-// Makes video frames of one size from the screen's pictures.
+// Makes video frames of one size from the screen's pictures. The sharp scale is linear
+// and the colour conversion affine, so the picture is converted at its own size and its
+// planes are scaled: the same frame as scaling the colours first (within one step of
+// rounding), for a fraction of the work.
 struct VideoFrameMaker {
   int32_t width = 0;
   int32_t height = 0;
-  bool raw = false;            // 320 x 200 by ToRaw; otherwise the sharp scale
-  SharpScalePlan plan;         // for the picture size last seen
-  std::vector<uint32_t> rgb;   // the picture at the video's size
-  std::vector<uint8_t> yuv;    // the frame for the encoder
+  bool raw = false;                      // 320 x 200 by ToRaw; otherwise the sharp scale
+  SharpScalePlan plan;                   // its taps, for the picture size last seen
+  std::vector<uint8_t> luma;             // the picture as Y, Cb, Cr at its own size
+  std::vector<uint8_t> cb;
+  std::vector<uint8_t> cr;
+  std::vector<uint8_t> lumaRows;         // its rows scaled to the video's width
+  std::vector<uint16_t> chromaRows;      // Cb then Cr rows at half that width, 8.8 fixed point
+  std::vector<uint32_t> rgb;             // the picture at the video's size (raw)
+  std::vector<uint8_t> yuv;              // the frame for the encoder
 };
 
 void StartFrameMaker(VideoFrameMaker& maker, int32_t width, int32_t height, bool raw);
