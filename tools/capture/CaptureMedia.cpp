@@ -167,12 +167,11 @@ constexpr long WatchdogMicroseconds = 900000;
 
 volatile sig_atomic_t Interrupted = 0;
 volatile sig_atomic_t WatchdogArmed = 0;
-volatile pid_t EncoderPid = -1;
 char WavTempPath[4096];
 char VideoTempPath[4096];
 
 void OnWatchdog(int) {
-  if (EncoderPid > 0) ::kill(EncoderPid, SIGKILL);
+  KillRunningEncoderFromSignal();
   if (WavTempPath[0]) ::unlink(WavTempPath);
   if (VideoTempPath[0]) ::unlink(VideoTempPath);
   static const char Message[] = "\nobuk-capture: interrupted; the files could not be finished in time and are left out\n";
@@ -338,9 +337,7 @@ bool StartVideo() {
                            "-crf", "23", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
                            "-color_range", "tv", "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart",
                            "-f", "mp4", VideoFile.temp});
-  if (!StartEncoder(Video.encoder, args)) return false;
-  EncoderPid = Video.encoder.pid;
-  return true;
+  return StartEncoder(Video.encoder, args);
 }
 
 // ---- progress -------------------------------------------------------------------------
@@ -538,7 +535,6 @@ bool FinishMedia(bool keep) {
   if (Video.on) {
     if (!keep) KillEncoder(Video.encoder);
     const bool encoded = keep && FinishEncoder(Video.encoder, OnWait);
-    EncoderPid = -1;
     if (keep && encoded && CommitOutput(VideoFile)) {
       VideoTempPath[0] = '\0';
       std::fprintf(stderr, "obuk-capture: wrote %s\n", VideoFile.target.c_str());

@@ -39,17 +39,22 @@ bool RelayErrors(EncoderProcess& encoder) {
   }
 }
 
+volatile pid_t RunningPid = -1;  // for KillRunningEncoderFromSignal
+
 // True when ffmpeg has ended (it is then reaped); its status in `status`.
 bool Reap(EncoderProcess& encoder, bool wait, int& status) {
   if (encoder.pid < 0) return true;
   for (;;) {
-    const pid_t r = ::waitpid(encoder.pid, &status, wait ? 0 : WNOHANG);
-    if (r == encoder.pid) {
-      encoder.pid = -1;
-      return true;
-    }
+    // Wait for the end without reaping: until it is reaped, its id is no one else's.
+    siginfo_t info{};
+    const int r = ::waitid(P_PID, static_cast<id_t>(encoder.pid), &info, WEXITED | WNOWAIT | (wait ? 0 : WNOHANG));
     if (r < 0 && errno == EINTR) continue;
-    return r < 0;
+    if (r == 0 && info.si_pid == 0) return false;  // still running
+    RunningPid = -1;
+    while (::waitpid(encoder.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    encoder.pid = -1;
+    return true;
   }
 }
 
@@ -99,6 +104,7 @@ bool StartEncoder(EncoderProcess& encoder, const std::vector<std::string>& args)
     return false;
   }
   encoder.pid = pid;
+  RunningPid = pid;
   return true;
 }
 
@@ -159,4 +165,9 @@ void KillEncoder(EncoderProcess& encoder) {
   CloseFd(encoder.audio);
   CloseFd(encoder.errors);
   encoder.failed = true;
+}
+
+void KillRunningEncoderFromSignal() {
+  const pid_t pid = RunningPid;
+  if (pid > 0) ::kill(pid, SIGKILL);
 }

@@ -36,3 +36,7 @@ bool FinishEncoder(EncoderProcess& encoder, void (*onWait)());
 
 // Ends ffmpeg at once (its output is then of no use) and closes the pipes.
 void KillEncoder(EncoderProcess& encoder);
+
+// Kills the running encoder, if there is one; safe in a signal handler (the id is
+// forgotten before the ended process is reaped, so it is never another's).
+void KillRunningEncoderFromSignal();
