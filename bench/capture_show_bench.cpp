@@ -89,4 +89,13 @@ BENCHMARK(BM_CaptureWholeShow)->UseManualTime()->Iterations(1)->Unit(benchmark::
 void BM_CaptureWholeShow35(benchmark::State& state) { RunWholeShow(state, "--fps 35"); }
 BENCHMARK(BM_CaptureWholeShow35)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
+// A video of 20 s of the show's most detailed pictures (the title's water, 5 s to 25 s) at
+// 1440 x 1080: the capture makes the frames, ffmpeg encodes them (cpu_s counts both).
+void BM_CaptureVideoClip(benchmark::State& state) {
+  const std::string clip = OBUK_BINARY_DIR "/bench-clip.mp4";
+  RunWholeShow(state, "--from 5 --to 25 --video " + clip);
+  std::remove(clip.c_str());
+}
+BENCHMARK(BM_CaptureVideoClip)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
 }  // namespace

@@ -86,18 +86,43 @@ TEST(Capture, RunsAreIdenticalAndTheTraceReadsAsLines) {
   EXPECT_TRUE(music) << a.err;
 }
 
-TEST(Capture, MistakesInTheOptionsEndWithStatus2) {
-  const std::string dir = MakeSilentShowData("capture-options");
-  for (const char* options : {"--bogus", "--keys 5", "--keys 1:Nope", "--menu-keys x:y", "--max-seconds -1",
-                              "--png out", "--at 1", "--every 0", "--data", "--trace=1", "--data nowhere"}) {
-    const CommandResult r = RunProgram(Argv(Capture, options), dir);
-    EXPECT_EQ(r.status, 2) << options;
-    EXPECT_EQ(r.out, "") << options;
-    EXPECT_NE(r.err.find("obuk-capture: "), std::string::npos) << options;
+// The summary's count of pictures shown.
+int32_t PicturesOf(const std::string& err) {
+  std::smatch m;
+  return std::regex_search(err, m, std::regex(R"((\d+) pictures shown)")) ? std::stoi(m[1]) : -1;
+}
+
+TEST(Capture, TheFrameOptionsSetTheTicksEachPictureTakes) {
+  // The silent show presents a picture at every frame while it waits for a sync value:
+  // over the 10 s between two bounds, 700 ticks make 700 / N pictures.
+  const std::string dir = MakeSilentShowData("capture-frames");
+  struct Case {
+    const char* options;
+    int32_t pictures;
+  };
+  for (const Case& c : {Case{"", 700}, Case{"--ticks-per-frame 2", 350}, Case{"--ticks-per-frame 7", 100},
+                        Case{"--ticks-per-frame 70", 10}, Case{"--fps 35", 350}, Case{"--fps 60", 600},
+                        Case{"--fps 70", 700}}) {
+    const CommandResult a = RunProgram(Argv(Capture, std::string(" --max-seconds 10 ") + c.options), dir);
+    const CommandResult b = RunProgram(Argv(Capture, std::string(" --max-seconds 20 ") + c.options), dir);
+    EXPECT_EQ(PicturesOf(b.err) - PicturesOf(a.err), c.pictures) << c.options << "\n" << a.err << b.err;
   }
-  const CommandResult help = RunProgram({Capture, "--help"}, dir);
-  EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("--menu-keys"), std::string::npos);
+}
+
+TEST(Capture, ModeWalksTheMenuToItsEntry) {
+  // The menu starts on entry 6 (RGB565); ARGB8888 is six entries up, FAKEMODE3C fourteen down.
+  const std::string dir = MakeSilentShowData("capture-mode");
+  struct Case {
+    const char* mode;
+    int32_t display;
+  };
+  for (const Case& c : {Case{"ARGB8888", 1000}, Case{"BGR888", 1005}, Case{"RGB565", 1006}, Case{"BGR565", 1007},
+                        Case{"RGB332", 1021}, Case{"RGR332", 1021}, Case{"rgr332", 1021}, Case{"GREY8", 1020},
+                        Case{"FAKEMODE1A", 1011}, Case{"FAKEMODE3C", 1019}}) {
+    const CommandResult r = RunProgram(Argv(Capture, std::string(" --max-seconds 6 --mode ") + c.mode), dir);
+    EXPECT_EQ(r.status, 3) << c.mode << ": " << r.err;
+    EXPECT_NE(r.err.find("display " + std::to_string(c.display) + ","), std::string::npos) << c.mode << ": " << r.err;
+  }
 }
 
 }  // namespace

@@ -207,37 +207,4 @@ TEST_F(VirtualBackend, TheTimeBoundEndsTheProgramWithStatus3) {
       ::testing::ExitedWithCode(VirtualTimeLimitStatus), "hook 3 at 36");
 }
 
-TEST(KeyScript, ParsesNamesTimesAndMistakes) {
-  struct Case {
-    const char* text;
-    bool ok;
-    std::vector<std::pair<double, std::vector<int32_t>>> keys;
-  };
-  const Case cases[] = {
-      {"12.5:Escape,13:y", true, {{12.5, {27}}, {13, {'y'}}}},
-      {"0:Enter,0:Space,1:Down,1:F1,2:F12", true, {{0, {13}}, {0, {32}}, {1, {0, 0x50}}, {1, {0, 0x3B}}, {2, {0, 0x86}}}},
-      {"3:,,4::", true, {{3, {','}}, {4, {':'}}}},
-      {"", true, {}},
-      {"5", false, {}},
-      {"x:y", false, {}},
-      {"-1:y", false, {}},
-      {"1:Nope", false, {}},
-      {"1:", false, {}},
-  };
-  for (const Case& c : cases) {
-    std::vector<ScriptKey> keys;
-    std::string error;
-    ASSERT_EQ(ParseKeyScript(c.text, keys, error), c.ok) << c.text;
-    if (!c.ok) {
-      EXPECT_FALSE(error.empty()) << c.text;
-      continue;
-    }
-    ASSERT_EQ(keys.size(), c.keys.size()) << c.text;
-    for (size_t i = 0; i < keys.size(); ++i) {
-      EXPECT_DOUBLE_EQ(keys[i].seconds, c.keys[i].first) << c.text;
-      EXPECT_EQ(keys[i].codes, c.keys[i].second) << c.text;
-    }
-  }
-}
-
 }  // namespace

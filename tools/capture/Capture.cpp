@@ -1,5 +1,5 @@
 // obuk-capture: the whole show on the virtual backend, in virtual time, with scripted
-// keys; writes a trace and PNG pictures of what the display shows.
+// keys; writes a trace, PNG pictures of what the display shows, its sound and a video.
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +20,10 @@
 #include "show/OutputModeMenu.h"
 #include "show/Show.h"
 
+#ifndef OBUK_VERSION
+#define OBUK_VERSION "0.0"
+#endif
+
 namespace {
 
 struct CaptureOptions {
@@ -33,6 +37,8 @@ struct CaptureOptions {
   std::string pngDir;
   std::vector<int64_t> atMs;  // --at, in virtual milliseconds
   int64_t everyMs = 0;        // --every, 0 when not given
+  int64_t fromMs = 0;         // --from: pictures at this time and after
+  int64_t toMs = -1;          // --to: pictures up to this time; -1 when not given
   int32_t ticksPerFrame = 1;
   DisplayRefusal refusal = DisplayRefusal::None;
 };
@@ -41,13 +47,14 @@ CaptureOptions Options;
 
 // ---- option parsing -------------------------------------------------------------
 
-bool ParseSeconds(const std::string& text, double& seconds) {
-  char* end = nullptr;
-  errno = 0;
-  seconds = std::strtod(text.c_str(), &end);
-  return !text.empty() && *end == '\0' && errno == 0 && std::isfinite(seconds) && seconds >= 0;
+// A time given to an option; the error names the option.
+bool ParseSeconds(const char* option, const std::string& text, double& seconds, std::string& error) {
+  if (ParseVirtualSeconds(text, seconds, error)) return true;
+  error = std::string(option) + ": " + error;
+  return false;
 }
 
+// Times are at most VirtualMaxSeconds, so their milliseconds fit with room to spare.
 int64_t SecondsToMs(double seconds) { return static_cast<int64_t>(std::llround(seconds * 1000.0)); }
 
 bool SetData(const std::string& v, std::string&) {
@@ -55,11 +62,17 @@ bool SetData(const std::string& v, std::string&) {
   return true;
 }
 
-bool SetKeys(const std::string& v, std::string& error) { return ParseKeyScript(v, Options.keys, error); }
+bool SetKeys(const std::string& v, std::string& error) {
+  if (ParseKeyScript(v, Options.keys, error)) return true;
+  error = "--keys: " + error;
+  return false;
+}
 
 bool SetMenuKeys(const std::string& v, std::string& error) {
   Options.menuKeysGiven = true;
-  return ParseKeyScript(v, Options.menuKeys, error);
+  if (ParseKeyScript(v, Options.menuKeys, error)) return true;
+  error = "--menu-keys: " + error;
+  return false;
 }
 
 bool SetMode(const std::string& v, std::string&) {
@@ -67,14 +80,26 @@ bool SetMode(const std::string& v, std::string&) {
   return true;
 }
 
-// The keys a user presses in the menu to pick the entry of a kit format name: Up or
-// Down from the first selection to the entry, then Enter. They wait in the keyboard
-// buffer until the menu first waits for a key.
+// True when `name` is the first word of the menu label, in any case ("RGR332" for
+// "RGR332    <-- slow computers").
+bool IsLabelName(const std::string& name, const char* label) {
+  size_t n = 0;
+  while (label[n] && label[n] != ' ') ++n;
+  if (n != name.size()) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::toupper(static_cast<unsigned char>(label[i])) != std::toupper(static_cast<unsigned char>(name[i])))
+      return false;
+  return true;
+}
+
+// The keys a user presses in the menu to pick the entry of a kit format name or of the
+// name its label shows: Up or Down from the first selection to the entry, then Enter.
+// They wait in the keyboard buffer until the menu first waits for a key.
 bool MenuKeysForMode(const std::string& name, std::vector<ScriptKey>& keys, std::string& error) {
   const PixelMode* mode = FindPixelModeByName(name.c_str());
   int32_t entry = -1;
-  for (int32_t n = 0; n < MenuEntryCount && mode; ++n)
-    if (MenuEntries[n].modeId == mode->id) entry = n;
+  for (int32_t n = 0; n < MenuEntryCount; ++n)
+    if ((mode && MenuEntries[n].modeId == mode->id) || IsLabelName(name, MenuEntries[n].label)) entry = n;
   if (entry < 0) {
     error = "the menu offers no mode '" + name + "'; it offers";
     for (const MenuEntry& e : MenuEntries) error += std::string(" ") + FindPixelMode(e.modeId)->name;
@@ -88,9 +113,30 @@ bool MenuKeysForMode(const std::string& name, std::vector<ScriptKey>& keys, std:
 }
 
 bool SetMaxSeconds(const std::string& v, std::string& error) {
-  if (ParseSeconds(v, Options.maxSeconds) && Options.maxSeconds > 0) return true;
+  if (!ParseSeconds("--max-seconds", v, Options.maxSeconds, error)) return false;
+  if (Options.maxSeconds > 0) return true;
   error = "--max-seconds needs a positive number of seconds";
   return false;
+}
+
+bool SetFrom(const std::string& v, std::string& error) {
+  double seconds = 0;
+  if (!ParseSeconds("--from", v, seconds, error)) return false;
+  Options.fromMs = SecondsToMs(seconds);
+  Media.fromTick = SecondsToTick(seconds);
+  return true;
+}
+
+bool SetTo(const std::string& v, std::string& error) {
+  double seconds = 0;
+  if (!ParseSeconds("--to", v, seconds, error)) return false;
+  if (seconds <= 0) {
+    error = "--to needs a positive number of seconds";
+    return false;
+  }
+  Options.toMs = SecondsToMs(seconds);
+  Media.toTick = SecondsToTick(seconds);
+  return true;
 }
 
 bool SetTrace(const std::string&, std::string&) {
@@ -108,11 +154,12 @@ bool SetAt(const std::string& v, std::string& error) {
   while (at <= v.size()) {
     size_t stop = v.find(',', at);
     if (stop == std::string::npos) stop = v.size();
-    double seconds = 0;
-    if (!ParseSeconds(v.substr(at, stop - at), seconds)) {
-      error = "--at needs times in seconds, separated by commas";
+    if (stop == at) {
+      error = "--at needs times in seconds, separated by single commas";
       return false;
     }
+    double seconds = 0;
+    if (!ParseSeconds("--at", v.substr(at, stop - at), seconds, error)) return false;
     Options.atMs.push_back(SecondsToMs(seconds));
     at = stop + 1;
   }
@@ -123,7 +170,8 @@ bool SetAt(const std::string& v, std::string& error) {
 
 bool SetEvery(const std::string& v, std::string& error) {
   double seconds = 0;
-  if (ParseSeconds(v, seconds) && SecondsToMs(seconds) > 0) {
+  if (!ParseSeconds("--every", v, seconds, error)) return false;
+  if (SecondsToMs(seconds) > 0) {
     Options.everyMs = SecondsToMs(seconds);
     return true;
   }
@@ -132,10 +180,10 @@ bool SetEvery(const std::string& v, std::string& error) {
 }
 
 bool SetTicksPerFrame(const std::string& v, std::string& error) {
-  char* end = nullptr;
-  const long ticks = std::strtol(v.c_str(), &end, 10);
-  if (!v.empty() && *end == '\0' && ticks >= 1 && ticks <= 70) {
-    Options.ticksPerFrame = static_cast<int32_t>(ticks);
+  const bool digits = !v.empty() && v.size() <= 2 && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const int32_t ticks = digits ? std::atoi(v.c_str()) : 0;
+  if (ticks >= 1 && ticks <= 70) {
+    Options.ticksPerFrame = ticks;
     return true;
   }
   error = "--ticks-per-frame needs a whole number from 1 to 70";
@@ -155,6 +203,7 @@ bool SetRefuseDisplay(const std::string& v, std::string& error) {
 }
 
 bool ShowHelp(const std::string&, std::string&);
+bool ShowVersion(const std::string&, std::string&);
 
 struct Option {
   const char* name;
@@ -173,6 +222,8 @@ const Option OptionTable[] = {
     {"--png", "DIR", SetPng, "write PNG pictures of the display into DIR (with --at or --every)"},
     {"--at", "T1,T2,...", SetAt, "times in seconds for --png"},
     {"--every", "S", SetEvery, "a period in seconds for --png"},
+    {"--from", "S", SetFrom, "write pictures, sound and video only from S seconds on (the show still starts at 0)"},
+    {"--to", "S", SetTo, "end the capture at S seconds: pictures up to S, sound and video before it"},
     {"--ticks-per-frame", "N", SetTicksPerFrame, "70 Hz ticks each presented frame takes (default 1)"},
     {"--refuse-display", "first|all", SetRefuseDisplay, "make opening the display fail (for tests)"},
     // Sound, video and progress (CaptureMedia).
@@ -182,21 +233,34 @@ const Option OptionTable[] = {
     {"--fps", "35|60|70", SetFps, "frames a second: 35 takes 2 ticks a frame, 60 takes 1,1,1,1,1,2"},
     {"--progress", nullptr, SetProgress, "a progress line on stderr even when it is not a terminal"},
     {"--help", nullptr, ShowHelp, "this text"},
+    {"--version", nullptr, ShowVersion, "the program's version"},
 };
 
 bool ShowHelp(const std::string&, std::string&) {
   std::printf(
-      "Usage: obuk-capture [options]\n"
+      "Usage: obuk-capture [OPTION]...\n"
       "Runs the show in virtual time (70 ticks a second) on a headless display.\n"
-      "Key names: Escape, Enter, Space, Tab, Backspace, Up, Down, Left, Right, F1 to F12,\n"
-      "or a single character. PNG files are named by virtual milliseconds (0015000.png).\n"
+      "Times are seconds of virtual time, as digits with an optional fraction (12.5), up to\n"
+      "%.0f. Key names: Escape, Enter, Space, Tab, Backspace, Up, Down, Left, Right, F1 to\n"
+      "F12, or a single character. PNG files are named by virtual milliseconds (0015000.png).\n"
       "A video holds every frame of virtual time (a picture shown for several ticks repeats).\n"
-      "Status: the show's own (0 or 1), 2 for a mistake in the options or a file not written,\n"
-      "3 past --max-seconds, 130 when interrupted (the files are still finished).\n\n");
+      "The WAV and the video are written under a temporary name beside their target and put\n"
+      "in its place when complete; a target must be a regular file or a new name.\n"
+      "Status: the show's own (0 or 1; 0 at the end of --to), 2 for a mistake in the options\n"
+      "or a file not written, 3 past --max-seconds, 130 when interrupted by Ctrl+C or SIGTERM\n"
+      "(the files are still finished).\n\n",
+      VirtualMaxSeconds);
   for (const Option& option : OptionTable) {
     std::string left = std::string(option.name) + (option.value ? std::string(" ") + option.value : "");
     std::printf("  %-28s %s\n", left.c_str(), option.help);
   }
+  std::fflush(stdout);
+  std::exit(0);
+}
+
+bool ShowVersion(const std::string&, std::string&) {
+  std::printf("obuk-capture %s\n", OBUK_VERSION);
+  std::fflush(stdout);
   std::exit(0);
 }
 
@@ -214,17 +278,18 @@ bool ParseOptions(int argc, char** argv) {
     for (const Option& o : OptionTable)
       if (arg == o.name) option = &o;
     if (!option) {
-      std::fprintf(stderr, "obuk-capture: unknown option '%s' (see --help)\n", argv[i]);
+      std::fprintf(stderr, "obuk-capture: %s '%s'; try 'obuk-capture --help'\n",
+                   arg.rfind("-", 0) == 0 ? "unknown option" : "unexpected argument", argv[i]);
       return false;
     }
     if (option->value && !hasValue) {
       if (i + 1 >= argc) {
-        std::fprintf(stderr, "obuk-capture: %s needs %s\n", option->name, option->value);
+        std::fprintf(stderr, "obuk-capture: %s needs %s; try 'obuk-capture --help'\n", option->name, option->value);
         return false;
       }
       value = argv[++i];
     } else if (!option->value && hasValue) {
-      std::fprintf(stderr, "obuk-capture: %s takes no value\n", option->name);
+      std::fprintf(stderr, "obuk-capture: %s takes no value; try 'obuk-capture --help'\n", option->name);
       return false;
     }
     std::string error;
@@ -271,7 +336,6 @@ struct PictureState {
   int64_t nextEvery = 0; // next --every time
   uint64_t frames = 0;
   int32_t written = 0;
-  bool failed = false;
 };
 
 PictureState Pictures;
@@ -290,16 +354,21 @@ void ConsumeCapture(int64_t ms) {
 }
 
 void WriteCapture(int64_t ms) {
-  if (Pictures.last.empty()) return;
+  if (Pictures.last.empty() || (Options.toMs >= 0 && ms > Options.toMs) || OutputsFailed()) return;
   char name[32];
   std::snprintf(name, sizeof name, "%07lld.png", static_cast<long long>(ms));
   const std::string path = (std::filesystem::path(Options.pngDir) / name).string();
   if (WritePng(path, Pictures.last.data(), Pictures.width, Pictures.height)) {
     ++Pictures.written;
-  } else if (!Pictures.failed) {
-    Pictures.failed = true;
-    std::fprintf(stderr, "obuk-capture: cannot write %s\n", path.c_str());
+  } else {
+    OutputFailed("cannot write " + path);
   }
+}
+
+// The first capture times at or after the clip's start.
+void StartCaptures() {
+  while (Pictures.nextAt < Options.atMs.size() && Options.atMs[Pictures.nextAt] < Options.fromMs) ++Pictures.nextAt;
+  if (Options.everyMs > 0) Pictures.nextEvery = (Options.fromMs + Options.everyMs - 1) / Options.everyMs * Options.everyMs;
 }
 
 // Writes every capture whose time lies before `tick` (or at it, when `inclusive`):
@@ -347,17 +416,22 @@ void OnShowEvent(ShowEvent event, const char* name, int32_t value) {
 }
 
 void OnExit(int status) {
+  BeginFinishing();
   if (!Options.pngDir.empty()) FlushCaptures(VirtualTicks(), true);
   EndProgress();
   if (status == VirtualTimeLimitStatus)
     std::fprintf(stderr, "obuk-capture: stopped past the bound of %.3f virtual seconds\n", Options.maxSeconds);
+  if (status == 0 && Media.toTick > 0 && VirtualTicks() == Media.toTick + 1)
+    std::fprintf(stderr, "obuk-capture: the clip ends at %.3f virtual seconds\n",
+                 static_cast<double>(Media.toTick) / VirtualTickRate);
   std::fprintf(stderr, "obuk-capture: status %d after %.3f virtual seconds, display %d, %llu pictures shown", status,
                VirtualSeconds(), static_cast<int>(VirtualOpenedMode()), static_cast<unsigned long long>(Pictures.frames));
   if (!Options.pngDir.empty()) std::fprintf(stderr, ", %d PNG files written", Pictures.written);
   std::fprintf(stderr, "\n");
   // A file asked for but not written fails the capture, whatever the show's status.
-  if (!FinishMedia()) {
+  if (!FinishMedia(!OutputsFailed()) || OutputsFailed()) {
     std::fflush(stdout);
+    std::fflush(stderr);
     std::exit(2);
   }
 }
@@ -385,6 +459,8 @@ int main(int argc, char** argv) {
   VirtualSetTicksPerFrame(Options.ticksPerFrame);
   VirtualSetDisplayRefusal(Options.refusal);
   VirtualSetTimeLimit(Options.maxSeconds);
+  VirtualSetEndTick(Media.toTick);
+  StartCaptures();
   VirtualSetFrameListener(OnFrame);
   VirtualSetExitHook(OnExit);
   SetShowEventListener(OnShowEvent);

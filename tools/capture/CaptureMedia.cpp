@@ -1,12 +1,15 @@
 #include "CaptureMedia.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -15,11 +18,11 @@
 #include <filesystem>
 #include <vector>
 
+#include "Encoder.h"
+#include "OutputFile.h"
+#include "VideoFrames.h"
 #include "platform/Exit.h"
-#include "platform/common/SharpScale.h"
 #include "platform/virtual/VirtualPlatform.h"
-
-extern char** environ;
 
 MediaOptions Media;
 
@@ -30,21 +33,18 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int32_t VideoWidth = 1440;  // 4:3, the window's look at 1080 lines
 constexpr int32_t VideoHeight = 1080;
-constexpr int32_t RawWidth = 320;
-constexpr int32_t RawHeight = 200;
 constexpr int InterruptStatus = 130;
 
-// ---- options --------------------------------------------------------------------
-
-bool IsFolderPath(const std::string& path) {
-  std::error_code error;
-  return path.empty() || path.back() == '/' || fs::is_directory(path, error);
-}
+OutputFile WavFile;
+OutputFile VideoFile;
+std::string Ffmpeg;  // its full path, found by CheckMediaOptions
 
 }  // namespace
 
+// ---- options --------------------------------------------------------------------
+
 bool SetWav(const std::string& value, std::string& error) {
-  if (IsFolderPath(value)) {
+  if (value.empty() || value.back() == '/') {
     error = "--wav needs a file name";
     return false;
   }
@@ -53,7 +53,7 @@ bool SetWav(const std::string& value, std::string& error) {
 }
 
 bool SetVideo(const std::string& value, std::string& error) {
-  if (IsFolderPath(value)) {
+  if (value.empty() || value.back() == '/') {
     error = "--video needs a file name";
     return false;
   }
@@ -109,7 +109,15 @@ std::string FindOnPath(const std::string& program) {
 
 namespace {
 
-std::string Ffmpeg;  // its full path, found by CheckMediaOptions
+// The tick of video frame n: frames come at CaptureFps() a second of virtual time.
+uint64_t FrameTick(uint64_t n) { return n * VirtualTickRate / static_cast<uint64_t>(CaptureFps()); }
+
+// The first frame whose tick is at or after `tick`.
+uint64_t FirstFrameAtOrAfter(uint64_t tick) {
+  uint64_t n = tick * static_cast<uint64_t>(CaptureFps()) / VirtualTickRate;
+  while (FrameTick(n) < tick) ++n;
+  return n;
+}
 
 }  // namespace
 
@@ -118,12 +126,24 @@ bool CheckMediaOptions(int32_t ticksPerFrame, std::string& error) {
     error = "--fps sets the ticks each frame takes: give --fps or --ticks-per-frame, not both";
     return false;
   }
+  Media.fromTick = FrameTick(FirstFrameAtOrAfter(Media.fromTick));
+  if (Media.toTick > 0 && Media.toTick <= Media.fromTick) {
+    error = "--to must come after --from (the clip starts at the first frame at or after --from)";
+    return false;
+  }
   // Paths as the user meant them, before the capture enters the data folder.
-  std::error_code e;
-  if (!Media.wavPath.empty()) Media.wavPath = fs::absolute(Media.wavPath, e).lexically_normal().string();
-  if (!Media.videoPath.empty()) Media.videoPath = fs::absolute(Media.videoPath, e).lexically_normal().string();
+  if (!Media.wavPath.empty() && !CheckOutputPath(Media.wavPath, WavFile, error)) {
+    error = "--wav: " + error;
+    return false;
+  }
+  if (!Media.videoPath.empty() && !CheckOutputPath(Media.videoPath, VideoFile, error)) {
+    error = "--video: " + error;
+    return false;
+  }
   if (Media.videoPath.empty()) return true;
-  if (Media.wavPath == Media.videoPath) {
+  std::error_code e;
+  if (WavFile.target == VideoFile.target ||
+      (!Media.wavPath.empty() && fs::exists(WavFile.target, e) && fs::equivalent(WavFile.target, VideoFile.target, e))) {
     error = "--wav and --video name the same file";
     return false;
   }
@@ -137,58 +157,89 @@ bool CheckMediaOptions(int32_t ticksPerFrame, std::string& error) {
 
 namespace {
 
-// ---- child processes --------------------------------------------------------------
+// ---- interrupts ---------------------------------------------------------------------
 
-// Starts a program with these arguments; its standard input reads from `stdinFd` when
-// that is not -1. The child's id, or -1.
-pid_t Spawn(const std::vector<std::string>& args, int stdinFd, int closeFd) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (stdinFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
-  if (closeFd >= 0) posix_spawn_file_actions_addclose(&actions, closeFd);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int result = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return result == 0 ? pid : -1;
-}
+// Ctrl+C and SIGTERM end the capture at the next tick or picture, with its files
+// finished. Should finishing take longer than a watchdog's time (a stuck encoder), the
+// watchdog removes the temporary files and ends the program: everything it touches is
+// prepared before the show runs, so that it does only what a signal handler may do.
+constexpr long WatchdogMicroseconds = 900000;
 
-// Waits for a child; true when it ended with status 0.
-bool WaitChild(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+volatile sig_atomic_t Interrupted = 0;
+volatile sig_atomic_t WatchdogArmed = 0;
+char WavTempPath[4096];
+char VideoTempPath[4096];
 
-bool WriteAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, p, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    size -= static_cast<size_t>(n);
+void OnWatchdog(int) {
+  KillRunningEncoderFromSignal();
+  if (WavTempPath[0]) ::unlink(WavTempPath);
+  if (VideoTempPath[0]) ::unlink(VideoTempPath);
+  static const char Message[] = "\nobuk-capture: interrupted; the files could not be finished in time and are left out\n";
+  if (::write(2, Message, sizeof Message - 1) < 0) {
+    // Nothing more can be said.
   }
-  return true;
+  ::_exit(InterruptStatus);
 }
+
+void OnInterrupt(int signal) {
+  if (Interrupted) OnWatchdog(signal);  // a second one: end now
+  Interrupted = 1;
+}
+
+// Called by the capture when it sees the interrupt, before it finishes the files.
+void ArmWatchdog() {
+  if (WatchdogArmed) return;
+  WatchdogArmed = 1;
+  struct sigaction action {};
+  action.sa_handler = OnWatchdog;
+  ::sigaction(SIGALRM, &action, nullptr);
+  itimerval timer{};
+  timer.it_value.tv_usec = WatchdogMicroseconds;
+  ::setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+// Runs while the capture waits for ffmpeg.
+void OnWait() {
+  if (Interrupted) ArmWatchdog();
+}
+
+void RememberTemp(char* slot, const std::string& path) {
+  const size_t n = std::min(path.size(), sizeof WavTempPath - 1);
+  std::memcpy(slot, path.data(), n);
+  slot[n] = '\0';
+}
+
+bool Failed = false;     // an output could not be written
+bool Finishing = false;  // FinishMedia runs: failures are noted, not acted on
 
 // ---- sound --------------------------------------------------------------------------
 
+// The sound of virtual time goes, in order and from tick 0, through EmitSound; the part
+// inside the clip goes to the WAV and to ffmpeg.
 struct SoundState {
-  std::FILE* file = nullptr;
-  std::string path;     // the WAV written, --wav or a temporary one for the video
-  bool temporary = false;
-  uint64_t frames = 0;  // stereo frames written
-  bool failed = false;
+  bool on = false;          // a WAV or a video is made
+  std::FILE* wav = nullptr;
+  uint64_t position = 0;    // stereo frames of virtual time passed through
+  uint64_t from = 0;        // the clip, in frames
+  uint64_t to = UINT64_MAX;
+  uint64_t wavFrames = 0;   // frames written to the WAV
 };
 
 SoundState Sound;
+
+struct VideoState {
+  bool on = false;
+  EncoderProcess encoder;
+  VideoFrameMaker maker;
+  std::vector<uint32_t> shown;  // the picture on the screen, at its own size
+  int32_t shownWidth = 0;
+  int32_t shownHeight = 0;
+  bool dirty = false;    // maker.yuv must be made again from `shown`
+  uint64_t next = 0;     // the next frame of virtual time to pass
+  uint64_t written = 0;  // frames written to ffmpeg
+};
+
+VideoState Video;
 
 void PutLe(uint8_t* at, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
@@ -212,184 +263,81 @@ void WavHeader(uint8_t* h, uint64_t frames) {
   PutLe(h + 40, dataSize, 4);
 }
 
-void WriteSamples(const int16_t* samples, uint64_t frames) {
-  if (!Sound.file || Sound.failed) return;
-  if (std::fwrite(samples, 4, frames, Sound.file) != frames) Sound.failed = true;
-  Sound.frames += frames;
+void EncoderFailed() { OutputFailed("ffmpeg stopped taking the video for " + VideoFile.target); }
+
+// The next `frames` stereo frames of virtual time.
+void EmitSound(const int16_t* samples, uint64_t frames) {
+  const uint64_t start = std::max(Sound.position, Sound.from);
+  const uint64_t end = std::min(Sound.position + frames, Sound.to);
+  if (start < end && !Failed) {
+    const int16_t* first = samples + (start - Sound.position) * 2;
+    const uint64_t count = end - start;
+    if (Sound.wav) {
+      if (std::fwrite(first, 4, count, Sound.wav) != count) {
+        OutputFailed("cannot write " + WavFile.target + ": " + std::strerror(errno));
+      } else {
+        Sound.wavFrames += count;
+      }
+    }
+    if (Video.on && !Failed && !EncoderWrite(Video.encoder, Video.encoder.audio, first, count * 4, OnWait))
+      EncoderFailed();
+  }
+  Sound.position += frames;
 }
 
 // Silence up to `frames` frames from the start of virtual time.
 void PadSound(uint64_t frames) {
   static const int16_t Zeros[VirtualFramesPerTick * 2] = {};
-  while (Sound.frames < frames) {
-    const uint64_t n = std::min<uint64_t>(frames - Sound.frames, VirtualFramesPerTick);
-    WriteSamples(Zeros, n);
-  }
-}
-
-// One tick of music, the one that has just ended at VirtualTicks(). Ticks without music
-// (the menu, loading) are silence, so the sound stays in step with virtual time.
-void OnAudio(const int16_t* samples, int32_t frames) {
-  const uint64_t tick = VirtualTicks();
-  PadSound((tick > 0 ? tick - 1 : 0) * VirtualFramesPerTick);
-  WriteSamples(samples, static_cast<uint64_t>(frames));
-}
-
-bool OpenSound(const std::string& path, bool temporary) {
-  Sound.path = path;
-  Sound.temporary = temporary;
-  Sound.file = std::fopen(path.c_str(), "wb");
-  if (!Sound.file) return false;
-  uint8_t header[44];
-  WavHeader(header, 0);
-  if (std::fwrite(header, 1, sizeof header, Sound.file) != sizeof header) Sound.failed = true;
-  return true;
-}
-
-bool CloseSound(uint64_t frames) {
-  if (!Sound.file) return false;
-  PadSound(frames);
-  uint8_t header[44];
-  WavHeader(header, Sound.frames);
-  if (std::fseek(Sound.file, 0, SEEK_SET) != 0 || std::fwrite(header, 1, sizeof header, Sound.file) != sizeof header)
-    Sound.failed = true;
-  if (std::fclose(Sound.file) != 0) Sound.failed = true;
-  Sound.file = nullptr;
-  return !Sound.failed;
+  while (Sound.position < frames) EmitSound(Zeros, std::min<uint64_t>(frames - Sound.position, VirtualFramesPerTick));
 }
 
 // ---- pictures for the video ----------------------------------------------------------
 
-struct VideoState {
-  bool on = false;
-  int32_t width = 0;  // of the video
-  int32_t height = 0;
-  std::string videoOnly;  // the temporary picture-only MP4
-  pid_t encoder = -1;
-  int pipe = -1;
-  bool failed = false;
-  std::vector<uint32_t> shown;  // the picture on the screen, at its own size
-  int32_t shownWidth = 0;
-  int32_t shownHeight = 0;
-  bool dirty = false;           // `frame` must be made again from `shown`
-  std::vector<uint32_t> frame;  // the picture at the video's size
-  SharpScalePlan plan;
-  uint64_t written = 0;  // video frames written
-};
-
-VideoState Video;
-
-// The tick of video frame n: frames come at CaptureFps() a second of virtual time.
-uint64_t FrameTick(uint64_t n) { return n * VirtualTickRate / static_cast<uint64_t>(CaptureFps()); }
-
-// A picture of the screen at 320 x 200: the text screen (640 x 400) and the fake
-// true-colour modes (2 or 3 lines a pixel) averaged back to one pixel, as the eye mixes them.
-void ToRaw(const uint32_t* src, int32_t w, int32_t h, uint32_t* dst) {
-  if (w % RawWidth != 0 || h % RawHeight != 0) {
-    for (int32_t y = 0; y < RawHeight; ++y)
-      for (int32_t x = 0; x < RawWidth; ++x)
-        dst[y * RawWidth + x] = src[static_cast<size_t>(y * h / RawHeight) * w + x * w / RawWidth];
-    return;
-  }
-  const int32_t fx = w / RawWidth;
-  const int32_t fy = h / RawHeight;
-  const uint32_t n = static_cast<uint32_t>(fx * fy);
-  for (int32_t y = 0; y < RawHeight; ++y) {
-    for (int32_t x = 0; x < RawWidth; ++x) {
-      uint32_t r = 0, g = 0, b = 0;
-      for (int32_t j = 0; j < fy; ++j) {
-        const uint32_t* row = src + static_cast<size_t>(y * fy + j) * w + x * fx;
-        for (int32_t i = 0; i < fx; ++i) {
-          r += (row[i] >> 16) & 0xFF;
-          g += (row[i] >> 8) & 0xFF;
-          b += row[i] & 0xFF;
-        }
-      }
-      dst[y * RawWidth + x] = ((r + n / 2) / n) << 16 | ((g + n / 2) / n) << 8 | ((b + n / 2) / n);
-    }
-  }
-}
-
-void MakeFrame() {
-  Video.dirty = false;
-  if (Video.shown.empty()) return;  // black until the first picture
-  if (Media.rawSize) {
-    ToRaw(Video.shown.data(), Video.shownWidth, Video.shownHeight, Video.frame.data());
-    return;
-  }
-  if (Video.plan.srcW != Video.shownWidth || Video.plan.srcH != Video.shownHeight)
-    PlanSharpScale(Video.plan, Video.shownWidth, Video.shownHeight, Video.width, Video.height);
-  SharpScale(Video.plan, Video.shown.data(), Video.frame.data());
-}
-
-void WriteVideoFrame() {
-  if (Video.dirty) MakeFrame();
-  ++Video.written;
-  if (Video.failed) return;
-  // 0xRRGGBB words are B, G, R, 0 in memory: ffmpeg's bgr0.
-  if (!WriteAll(Video.pipe, Video.frame.data(), Video.frame.size() * sizeof(uint32_t))) {
-    Video.failed = true;
-    ClearProgress();
-    std::fprintf(stderr, "obuk-capture: ffmpeg stopped taking frames for %s\n", Media.videoPath.c_str());
-  }
-}
-
 // Writes every video frame due before `tick` with the picture shown until then.
 void WriteFramesBefore(uint64_t tick) {
-  while (FrameTick(Video.written) < tick) WriteVideoFrame();
+  for (; FrameTick(Video.next) < tick; ++Video.next) {
+    const uint64_t at = FrameTick(Video.next);
+    if (at < Media.fromTick || (Media.toTick > 0 && at >= Media.toTick) || Failed) continue;
+    if (Video.dirty) {
+      MakeVideoFrame(Video.maker, Video.shown.data(), Video.shownWidth, Video.shownHeight);
+      Video.dirty = false;
+    }
+    if (!EncoderWrite(Video.encoder, Video.encoder.video, Video.maker.yuv.data(), Video.maker.yuv.size(), OnWait)) {
+      EncoderFailed();
+      return;
+    }
+    ++Video.written;
+  }
+}
+
+// Sound and pictures up to `tick`, in step, so that ffmpeg, which reads both streams,
+// always finds the one it waits for.
+void AdvanceMedia(uint64_t tick) {
+  if (Sound.on) PadSound(tick * VirtualFramesPerTick);
+  if (Video.on) WriteFramesBefore(tick);
 }
 
 std::string Text(int64_t value) { return std::to_string(value); }
 
 bool StartVideo() {
   Video.on = true;
-  Video.width = Media.rawSize ? RawWidth : VideoWidth;
-  Video.height = Media.rawSize ? RawHeight : VideoHeight;
-  Video.frame.assign(static_cast<size_t>(Video.width) * Video.height, 0);
-  Video.videoOnly = Media.videoPath + ".part.mp4";
-  int fds[2];
-  if (::pipe(fds) != 0) return false;
-  // The picture's colours as BT.709, flagged so, the way players read HD video.
-  std::string filter = "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p";
-  if (Media.rawSize) filter += ",setsar=5/6";
-  const std::vector<std::string> args = {
+  const int32_t width = Media.rawSize ? RawWidth : VideoWidth;
+  const int32_t height = Media.rawSize ? RawHeight : VideoHeight;
+  StartFrameMaker(Video.maker, width, height, Media.rawSize);
+  std::vector<std::string> args = {
       Ffmpeg, "-hide_banner", "-loglevel", "error", "-y",
-      "-f", "rawvideo", "-pix_fmt", "bgr0", "-s", Text(Video.width) + "x" + Text(Video.height),
-      "-framerate", Text(CaptureFps()), "-i", "pipe:0",
-      "-vf", filter, "-c:v", "libx264", "-preset", "veryfast", "-crf", "20",
-      "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-      "-an", "-f", "mp4", Video.videoOnly};
-  Video.encoder = Spawn(args, fds[0], fds[1]);
-  ::close(fds[0]);
-  if (Video.encoder < 0) {
-    ::close(fds[1]);
-    return false;
-  }
-  Video.pipe = fds[1];
-  ::fcntl(Video.pipe, F_SETPIPE_SZ, 1 << 20);  // fewer, larger hand-overs of the big frames
-  ::fcntl(Video.pipe, F_SETFD, FD_CLOEXEC);
-  return true;
-}
-
-// Ends the picture stream, then lets ffmpeg put the pictures and the sound into the MP4.
-bool FinishVideo(uint64_t ticks, bool soundOk) {
-  WriteFramesBefore(ticks);
-  if (Video.written == 0) WriteVideoFrame();  // an MP4 holds at least one frame
-  ::close(Video.pipe);
-  Video.pipe = -1;
-  bool ok = WaitChild(Video.encoder) && !Video.failed && soundOk;
-  if (ok) {
-    const std::vector<std::string> args = {
-        Ffmpeg, "-hide_banner", "-loglevel", "error", "-y", "-i", Video.videoOnly, "-i", Sound.path,
-        "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
-        "-movflags", "+faststart", Media.videoPath};
-    const pid_t mux = Spawn(args, -1, -1);
-    ok = mux >= 0 && WaitChild(mux);
-  }
-  std::error_code error;
-  fs::remove(Video.videoOnly, error);
-  if (!ok) fs::remove(Media.videoPath, error);
-  return ok;
+      "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", Text(width) + "x" + Text(height),
+      "-framerate", Text(CaptureFps()), "-probesize", "32", "-analyzeduration", "0", "-i", "pipe:0",
+      "-thread_queue_size", "512", "-f", "s16le", "-ar", Text(VirtualSampleRate), "-ac", "2",
+      "-probesize", "32", "-analyzeduration", "0", "-i", "pipe:" + Text(EncoderAudioFd),
+      "-map", "0:v:0", "-map", "1:a:0"};
+  if (Media.rawSize) args.insert(args.end(), {"-vf", "setsar=5/6"});
+  // The frames come as BT.709 limited range and are flagged so, the way players read HD video.
+  args.insert(args.end(), {"-c:v", "libx264", "-preset", "superfast", "-x264-params", "mbtree=1:rc-lookahead=10",
+                           "-crf", "23", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                           "-color_range", "tv", "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart",
+                           "-f", "mp4", VideoFile.temp});
+  return StartEncoder(Video.encoder, args);
 }
 
 // ---- progress -------------------------------------------------------------------------
@@ -403,9 +351,6 @@ struct ProgressState {
 };
 
 ProgressState Progress;
-volatile sig_atomic_t Interrupted = 0;
-
-void OnInterrupt(int) { Interrupted = 1; }
 
 void ShowProgress(Clock::time_point now) {
   const double real = std::chrono::duration<double>(now - Progress.start).count();
@@ -416,7 +361,42 @@ void ShowProgress(Clock::time_point now) {
   Progress.showing = true;
 }
 
+void CheckInterrupt() {
+  if (!Interrupted) return;
+  ArmWatchdog();
+  ClearProgress();
+  std::fprintf(stderr, "obuk-capture: interrupted\n");
+  ExitProgram(InterruptStatus);
+}
+
+// One tick of music, the one that has just ended at VirtualTicks(). Ticks without music
+// (the menu, loading) are silence, so the sound stays in step with virtual time.
+void OnAudio(const int16_t* samples, int32_t frames) {
+  const uint64_t tick = VirtualTicks();
+  PadSound((tick > 0 ? tick - 1 : 0) * VirtualFramesPerTick);
+  EmitSound(samples, static_cast<uint64_t>(frames));
+  if (Video.on) WriteFramesBefore(tick);
+  CheckInterrupt();
+}
+
+void CannotMake(const OutputFile& file) {
+  std::fprintf(stderr, "obuk-capture: cannot write in %s: %s\n", fs::path(file.target).parent_path().c_str(),
+               std::strerror(errno));
+}
+
 }  // namespace
+
+void OutputFailed(const std::string& message) {
+  if (Failed) return;
+  Failed = true;
+  ClearProgress();
+  std::fprintf(stderr, "obuk-capture: %s\n", message.c_str());
+  if (!Finishing) ExitProgram(2);
+}
+
+bool OutputsFailed() { return Failed; }
+
+void BeginFinishing() { Finishing = true; }
 
 void ClearProgress() {
   if (!Progress.showing) return;
@@ -433,40 +413,59 @@ bool StartMedia() {
   struct sigaction action {};
   action.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &action, nullptr);  // a failed write to ffmpeg is reported, not fatal
+  ::sigaction(SIGXFSZ, &action, nullptr);  // so is a file past the size limit
   action.sa_handler = OnInterrupt;
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
   Progress.on = Media.progress || ::isatty(2);
   Progress.start = Progress.last = Clock::now();
 
-  if (!Media.wavPath.empty() && !OpenSound(Media.wavPath, false)) {
-    std::fprintf(stderr, "obuk-capture: cannot write %s: %s\n", Media.wavPath.c_str(), std::strerror(errno));
-    return false;
+  Sound.from = Media.fromTick * VirtualFramesPerTick;
+  Sound.to = Media.toTick > 0 ? Media.toTick * VirtualFramesPerTick : UINT64_MAX;
+  if (!Media.wavPath.empty()) {
+    if (!CreateOutputTemp(WavFile)) {
+      CannotMake(WavFile);
+      return false;
+    }
+    RememberTemp(WavTempPath, WavFile.temp);
+    Sound.wav = ::fdopen(WavFile.fd, "wb");
+    uint8_t header[44];
+    WavHeader(header, 0);
+    if (!Sound.wav || std::fwrite(header, 1, sizeof header, Sound.wav) != sizeof header) {
+      std::fprintf(stderr, "obuk-capture: cannot write %s: %s\n", WavFile.target.c_str(), std::strerror(errno));
+      if (Sound.wav) std::fclose(Sound.wav);
+      Sound.wav = nullptr;
+      WavFile.fd = -1;
+      DiscardOutput(WavFile);
+      return false;
+    }
+    WavFile.fd = -1;  // the stream owns it now
+    Sound.on = true;
   }
   if (!Media.videoPath.empty()) {
-    std::FILE* probe = std::fopen(Media.videoPath.c_str(), "wb");
-    if (!probe) {
-      std::fprintf(stderr, "obuk-capture: cannot write %s: %s\n", Media.videoPath.c_str(), std::strerror(errno));
+    if (!CreateOutputTemp(VideoFile)) {
+      CannotMake(VideoFile);
+      FinishMedia(false);
       return false;
     }
-    std::fclose(probe);
-    if (Media.wavPath.empty() && !OpenSound(Media.videoPath + ".part.wav", true)) {
-      std::fprintf(stderr, "obuk-capture: cannot write %s.part.wav\n", Media.videoPath.c_str());
-      return false;
-    }
+    ::close(VideoFile.fd);  // ffmpeg writes it by its name
+    VideoFile.fd = -1;
+    RememberTemp(VideoTempPath, VideoFile.temp);
+    Sound.on = true;
     if (!StartVideo()) {
       std::fprintf(stderr, "obuk-capture: cannot start %s\n", Ffmpeg.c_str());
+      FinishMedia(false);
       return false;
     }
   }
-  if (Sound.file) VirtualSetAudioListener(OnAudio);
+  if (Sound.on) VirtualSetAudioListener(OnAudio);
   return true;
 }
 
 void MediaFrame(uint64_t tick, const uint32_t* pixels, int32_t width, int32_t height) {
   ++Progress.pictures;
+  AdvanceMedia(tick);
   if (Video.on) {
-    WriteFramesBefore(tick);
     Video.shown.assign(pixels, pixels + static_cast<size_t>(width) * height);
     Video.shownWidth = width;
     Video.shownHeight = height;
@@ -487,38 +486,62 @@ void MediaFrame(uint64_t tick, const uint32_t* pixels, int32_t width, int32_t he
       ShowProgress(now);
     }
   }
-  if (Interrupted) {
-    ClearProgress();
-    std::fprintf(stderr, "obuk-capture: interrupted\n");
-    ExitProgram(InterruptStatus);
-  }
+  CheckInterrupt();
 }
 
-bool FinishMedia() {
-  const uint64_t ticks = VirtualTicks();
+bool FinishMedia(bool keep) {
+  Finishing = true;
+  VirtualSetAudioListener(nullptr);
   ClearProgress();
-  bool soundOk = true;
-  const uint64_t soundFrames = std::max<uint64_t>(ticks, Video.on ? 1 : 0) * VirtualFramesPerTick;
-  if (Sound.file) {
-    VirtualSetAudioListener(nullptr);
-    if (!CloseSound(soundFrames)) {
-      soundOk = false;
-      std::fprintf(stderr, "obuk-capture: cannot write %s\n", Sound.path.c_str());
-    } else if (!Sound.temporary) {
-      std::fprintf(stderr, "obuk-capture: wrote %s\n", Sound.path.c_str());
+  const bool wanted = Sound.wav || Video.on;
+  uint64_t end = VirtualTicks();
+  if (Media.toTick > 0) end = std::min(end, Media.toTick);
+  if (keep && wanted && end <= Media.fromTick) {
+    if (Media.fromTick > 0) {
+      std::fprintf(stderr, "obuk-capture: the run ended at %.3f virtual seconds, before the clip starts: no sound or video\n",
+                   static_cast<double>(end) / VirtualTickRate);
+      keep = false;
+    } else {
+      end = 1;  // a file holds at least one tick
     }
   }
-  bool ok = soundOk;
-  if (Video.on) {
-    if (FinishVideo(ticks, soundOk)) {
-      std::fprintf(stderr, "obuk-capture: wrote %s\n", Media.videoPath.c_str());
-    } else {
-      ok = false;
-      std::fprintf(stderr, "obuk-capture: cannot make %s\n", Media.videoPath.c_str());
+  if (keep && !Failed) {
+    AdvanceMedia(end);
+    if (Video.on && Video.written == 0 && !Failed) {
+      if (Video.dirty) MakeVideoFrame(Video.maker, Video.shown.data(), Video.shownWidth, Video.shownHeight);
+      if (!EncoderWrite(Video.encoder, Video.encoder.video, Video.maker.yuv.data(), Video.maker.yuv.size(), OnWait))
+        EncoderFailed();
     }
-    if (Sound.temporary) {
-      std::error_code error;
-      fs::remove(Sound.path, error);
+  }
+  keep = keep && !Failed;
+
+  bool ok = keep;
+  if (Sound.wav) {
+    uint8_t header[44];
+    WavHeader(header, Sound.wavFrames);
+    bool written = std::fflush(Sound.wav) == 0 && std::fseek(Sound.wav, 0, SEEK_SET) == 0 &&
+                   std::fwrite(header, 1, sizeof header, Sound.wav) == sizeof header;
+    written = std::fclose(Sound.wav) == 0 && written;
+    Sound.wav = nullptr;
+    if (keep && written && CommitOutput(WavFile)) {
+      WavTempPath[0] = '\0';
+      std::fprintf(stderr, "obuk-capture: wrote %s\n", WavFile.target.c_str());
+    } else {
+      if (keep) std::fprintf(stderr, "obuk-capture: cannot write %s: %s\n", WavFile.target.c_str(), std::strerror(errno));
+      DiscardOutput(WavFile);
+      ok = false;
+    }
+  }
+  if (Video.on) {
+    if (!keep) KillEncoder(Video.encoder);
+    const bool encoded = keep && FinishEncoder(Video.encoder, OnWait);
+    if (keep && encoded && CommitOutput(VideoFile)) {
+      VideoTempPath[0] = '\0';
+      std::fprintf(stderr, "obuk-capture: wrote %s\n", VideoFile.target.c_str());
+    } else {
+      if (keep) std::fprintf(stderr, "obuk-capture: cannot make %s\n", VideoFile.target.c_str());
+      DiscardOutput(VideoFile);
+      ok = false;
     }
   }
   return ok;

@@ -36,6 +36,7 @@ struct VirtualMachine {
   uint64_t ticks = 0;
   int32_t ticksPerFrame = 1;
   uint64_t limitTicks = 0;  // 0: no bound
+  uint64_t endTick = 0;     // 0: no end
   KeyQueue showKeys;
   KeyQueue menuKeys;
   std::deque<int32_t> buffer;
@@ -64,12 +65,6 @@ uint32_t TextPixels[TextPixelWidth * TextPixelHeight];
 
 // Blink at the VGA rate: the attribute blink toggles every 16 retraces.
 bool BlinkPhase(uint64_t ticks) { return (ticks / 16) % 2 == 0; }
-
-// The first tick at or after `seconds`; a small tolerance keeps 0.1 s at tick 7.
-uint64_t SecondsToTick(double seconds) {
-  if (!(seconds > 0)) return 0;
-  return static_cast<uint64_t>(std::ceil(seconds * VirtualTickRate - 1e-6));
-}
 
 KeyQueue MakeQueue(std::vector<ScriptKey> keys) {
   std::stable_sort(keys.begin(), keys.end(),
@@ -108,9 +103,68 @@ void AdvanceTick() {
     if (Machine.textShowing) ShowTextScreen();
   }
   if (Machine.limitTicks > 0 && Machine.ticks > Machine.limitTicks) ExitProgram(VirtualTimeLimitStatus);
+  if (Machine.endTick > 0 && Machine.ticks > Machine.endTick) ExitProgram(0);
+}
+
+// A count of ticks from a product of seconds and the tick rate, held at the largest
+// count a 64-bit clock can hold: the conversion of a larger double is undefined.
+uint64_t TicksFrom(double ticks) {
+  constexpr double TwoTo64 = 18446744073709551616.0;
+  if (!(ticks > 0)) return 0;
+  return ticks >= TwoTo64 ? UINT64_MAX : static_cast<uint64_t>(ticks);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The length of the run of digits at `at`.
+size_t Digits(const std::string& text, size_t at) {
+  size_t n = 0;
+  while (at + n < text.size() && IsDigit(text[at + n])) ++n;
+  return n;
+}
+
+// True when the whole of `text` is digits, an optional fraction and an optional exponent.
+bool IsDecimal(const std::string& text) {
+  size_t at = Digits(text, 0);
+  if (at == 0) return false;
+  if (at < text.size() && text[at] == '.') {
+    const size_t n = Digits(text, at + 1);
+    if (n == 0) return false;
+    at += 1 + n;
+  }
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    const size_t n = Digits(text, at);
+    if (n == 0) return false;
+    at += n;
+  }
+  return at == text.size();
 }
 
 }  // namespace
+
+uint64_t SecondsToTick(double seconds) { return TicksFrom(std::ceil(seconds * VirtualTickRate - 1e-6)); }
+
+bool ParseVirtualSeconds(const std::string& text, double& seconds, std::string& error) {
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!IsDecimal(negative ? text.substr(1) : text)) {
+    error = "'" + text + "' is not a time in seconds (digits with an optional fraction, such as 12.5)";
+    return false;
+  }
+  if (negative) {
+    error = "'" + text + "' is a negative time";
+    return false;
+  }
+  seconds = std::strtod(text.c_str(), nullptr);
+  if (!std::isfinite(seconds) || seconds > VirtualMaxSeconds) {
+    char most[64];
+    std::snprintf(most, sizeof most, "%.0f", VirtualMaxSeconds);
+    error = "'" + text + "' is beyond " + most + " seconds, the longest time the 70 Hz tick counter holds";
+    return false;
+  }
+  return true;
+}
 
 // ---- settings -------------------------------------------------------------------
 
@@ -158,12 +212,8 @@ bool ParseKeyScript(const std::string& text, std::vector<ScriptKey>& keys, std::
       return false;
     }
     const std::string time = text.substr(at, colon - at);
-    char* end = nullptr;
-    const double seconds = std::strtod(time.c_str(), &end);
-    if (time.empty() || *end != '\0' || !std::isfinite(seconds) || seconds < 0) {
-      error = "bad time '" + time + "'";
-      return false;
-    }
+    double seconds = 0;
+    if (!ParseVirtualSeconds(time, seconds, error)) return false;
     // The key runs to the next comma; a single character may itself be a comma.
     size_t stop = text.find(',', colon + 2);
     if (stop == std::string::npos) stop = text.size();
@@ -178,6 +228,10 @@ bool ParseKeyScript(const std::string& text, std::vector<ScriptKey>& keys, std::
       return false;
     }
     keys.push_back(ScriptKey{seconds, std::move(codes)});
+    if (stop + 1 == text.size()) {
+      error = "nothing after the last comma";
+      return false;
+    }
     at = stop + 1;
   }
   std::stable_sort(keys.begin(), keys.end(), [](const ScriptKey& a, const ScriptKey& b) { return a.seconds < b.seconds; });
@@ -189,9 +243,10 @@ void VirtualSetMenuKeyScript(std::vector<ScriptKey> keys) { Machine.menuKeys = M
 void VirtualSetTicksPerFrame(int32_t ticks) { Machine.ticksPerFrame = std::max(ticks, 1); }
 void VirtualSetDisplayRefusal(DisplayRefusal refusal) { Machine.refusal = refusal; }
 void VirtualSetTimeLimit(double seconds) {
-  Machine.limitTicks = seconds > 0 ? static_cast<uint64_t>(std::floor(seconds * VirtualTickRate + 1e-6)) : 0;
+  Machine.limitTicks = TicksFrom(std::floor(seconds * VirtualTickRate + 1e-6));
   if (seconds > 0 && Machine.limitTicks == 0) Machine.limitTicks = 1;
 }
+void VirtualSetEndTick(uint64_t tick) { Machine.endTick = tick; }
 int32_t VirtualOpenedMode() { return Machine.openedMode; }
 uint64_t VirtualTicks() { return Machine.ticks; }
 double VirtualSeconds() { return static_cast<double>(Machine.ticks) / VirtualTickRate; }

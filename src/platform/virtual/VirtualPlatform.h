@@ -14,6 +14,20 @@ constexpr int32_t VirtualSampleRate = 44100;    // audio frames a second
 constexpr int32_t VirtualFramesPerTick = VirtualSampleRate / VirtualTickRate;  // 630
 constexpr int VirtualTimeLimitStatus = 3;       // exit status past the time bound
 
+// The longest time a key script or a bound may name: what the show's 32-bit tick
+// counter holds (about 710 days).
+constexpr double VirtualMaxSeconds = 61356675.0;
+
+// Parses a time in seconds, written as decimal digits with an optional fraction and
+// exponent ("12", "0.25", "2e3"), nothing before or after it. False with a reason in
+// `error` for anything else, and for times that are negative, not finite, or beyond
+// VirtualMaxSeconds.
+bool ParseVirtualSeconds(const std::string& text, double& seconds, std::string& error);
+
+// The first tick at or after `seconds` (0 for none, the last tick the clock can reach for
+// times beyond it); a small tolerance keeps 0.1 s at tick 7.
+uint64_t SecondsToTick(double seconds);
+
 // One entry of a key script: at `seconds` of virtual time, these codes enter the
 // keyboard buffer (an extended key is two codes: 0, then its scan code).
 struct ScriptKey {
@@ -21,9 +35,10 @@ struct ScriptKey {
   std::vector<int32_t> codes;
 };
 
-// Parses "12.5:Escape,13:y": times in seconds, key names Escape, Enter, Space, Tab,
-// Backspace, Up, Down, Left, Right, F1 to F12, or one character. False with a reason
-// in `error` on a malformed script. Entries are kept in time order.
+// Parses "12.5:Escape,13:y": times in seconds (as ParseVirtualSeconds reads them), key
+// names Escape, Enter, Space, Tab, Backspace, Up, Down, Left, Right, F1 to F12, or one
+// character, entries separated by single commas. False with a reason in `error` on a
+// malformed script. Entries are kept in time order.
 bool ParseKeyScript(const std::string& text, std::vector<ScriptKey>& keys, std::string& error);
 
 // The codes of one key name, empty when the name is unknown.
@@ -47,6 +62,11 @@ void VirtualSetDisplayRefusal(DisplayRefusal refusal);
 // Past this much virtual time the backend ends the program with VirtualTimeLimitStatus.
 // Zero or less: no bound.
 void VirtualSetTimeLimit(double seconds);
+
+// When the clock moves past this tick (so that the picture shown at it is known) the
+// backend ends the program with status 0, its work done: a capture of a stretch of the
+// show. Zero: never.
+void VirtualSetEndTick(uint64_t tick);
 
 // The mode of the last DisplayOpen that succeeded (0 when none did).
 int32_t VirtualOpenedMode();
