@@ -45,7 +45,8 @@ function(obuk_web_site)
   # The capture program for the test mode: its main is called by the web backend's.
   file(GLOB capture_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/capture/*.cpp)
   add_library(obuk_web_capture STATIC ${capture_sources})
-  target_compile_definitions(obuk_web_capture PRIVATE main=CaptureMain)
+  # Its show-event listener is heard through the web backend's, which tells the page.
+  target_compile_definitions(obuk_web_capture PRIVATE main=CaptureMain SetShowEventListener=CaptureSetShowEventListener)
   target_link_libraries(obuk_web_capture PUBLIC obuk_show obuk_web_virtual PkgConfig::PNG)
 
   file(GLOB web_sources CONFIGURE_DEPENDS ${web_dir}/*.cpp)

@@ -29,6 +29,7 @@
     status: null,
     frames: {},
     events: [],
+    partFrames: {},
     timing: {},
     audio: null,
     error: null,
@@ -275,6 +276,18 @@
     return audio;
   }
 
+  // ---- the show's events -----------------------------------------------------------
+
+  const EventKinds = ['start', 'end', 'music', 'sync'];
+
+  function showEvent(kind, name, value) {
+    obuk.events.push({kind: EventKinds[kind], name: name, value: value, at: performance.now()});
+  }
+
+  function partFrames(name, frames, medianMs) {
+    obuk.partFrames[name] = {frames: frames, medianMs: medianMs};
+  }
+
   // ---- the module ------------------------------------------------------------------
 
   function fetchData() {
@@ -302,7 +315,8 @@
 
   async function makeModule(data, audio, handlers) {
     const module = await createObuk({
-      obuk: {present: present, textMode: textMode, console: writeConsole, audio: audio},
+      obuk: {present: present, textMode: textMode, console: writeConsole, audio: audio,
+        showEvent: showEvent, partFrames: partFrames},
       stdout: lineWriter(handlers.stdout),
       stderr: lineWriter(handlers.stderr),
       onExit: handlers.exit,

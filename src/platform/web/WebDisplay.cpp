@@ -69,6 +69,7 @@ void RefreshText() {
 // Virtual rules: every picture passes here on its way to the capture's listener.
 void KeepPicture(uint64_t tick, const uint32_t* pixels, int32_t width, int32_t height) {
   if (Screen.captureListener) Screen.captureListener(tick, pixels, width, height);
+  WebFrameShown();
   Screen.lastPicture = pixels;
   Screen.lastWidth = width;
   Screen.lastHeight = height;

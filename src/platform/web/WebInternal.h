@@ -32,6 +32,10 @@ double obuk_audio_heard_frame();
 // Interleaved 16-bit stereo frames to be played from context frame `atFrame` on.
 void obuk_audio_push(const int16_t* samples, int32_t frames, double atFrame);
 void obuk_audio_stop();
+// The show's events (ShowEvent's values), and under the virtual rules the frames of a
+// part that has ended with the median time between them.
+void obuk_show_event(int32_t event, const char* name, int32_t value);
+void obuk_part_frames(const char* name, int32_t frames, float medianMs);
 }
 
 // Milliseconds on the page's steady clock.
@@ -46,3 +50,6 @@ void WebMaybeYield();
 
 // Real time: keys from the page enter the keyboard buffer.
 void WebPushKey(int32_t code);
+
+// Under the virtual rules, every picture the screen shows passes here.
+void WebFrameShown();

@@ -67,6 +67,14 @@ mergeInto(LibraryManager.library, {
     Module['obuk'].audio.push(left, right, atFrame);
   },
 
+  obuk_show_event: function(event, name, value) {
+    Module['obuk'].showEvent(event, UTF8ToString(name), value);
+  },
+
+  obuk_part_frames: function(name, frames, medianMs) {
+    Module['obuk'].partFrames(UTF8ToString(name), frames, medianMs);
+  },
+
   obuk_audio_stop: function() {
     var audio = Module['obuk'].audio;
     if (audio) audio.stop();

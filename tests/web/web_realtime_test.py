@@ -1,0 +1,84 @@
+#!/usr/bin/python3
+"""The show in real time in headless Chromium, as a user starts it: the page waits for a
+key, the output-mode menu appears and animates, Enter starts the show, and ten seconds
+later the title part runs and its picture changes from frame to frame, with the audio
+context running and no error in the browser's console."""
+import time
+import unittest
+
+import webtest
+
+browser = None
+
+# A small grey copy of the canvas, enough to tell two pictures apart.
+SNAPSHOT = '''
+  const source = document.getElementById('picture');
+  const small = document.createElement('canvas');
+  small.width = 160; small.height = 120;
+  small.getContext('2d').drawImage(source, 0, 0, 160, 120);
+  const data = small.getContext('2d').getImageData(0, 0, 160, 120).data;
+  let text = '', lit = 0;
+  for (let i = 0; i < data.length; i += 4) {
+    const v = (data[i] + data[i + 1] + data[i + 2]) / 3 | 0;
+    if (v > 8) ++lit;
+    text += String.fromCharCode(v);
+  }
+  return {pixels: text, lit: lit};
+'''
+
+
+def setUpModule():
+    global browser
+    browser = webtest.Browser()
+
+
+def tearDownModule():
+    browser.close()
+
+
+class RealTime(unittest.TestCase):
+    def snapshot(self):
+        return browser.js(SNAPSHOT)
+
+    def changes_within(self, seconds, what):
+        first = self.snapshot()
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            time.sleep(0.05)
+            if self.snapshot()['pixels'] != first['pixels']:
+                return
+        self.fail(f'{what}: the picture did not change in {seconds} s')
+
+    def press(self, key):
+        from selenium.webdriver.common.action_chains import ActionChains
+        ActionChains(browser.driver).send_keys(key).perform()
+
+    def test_a_user_starts_the_show(self):
+        from selenium.webdriver.common.keys import Keys
+        browser.open()
+        browser.wait_for('return obuk.timing.ready !== undefined', 60, 'the page to load')
+        self.assertIn('press a key or click to start', browser.js('return document.getElementById("console").textContent'))
+        self.assertEqual(browser.js('return obuk.console'), '', 'the program started before the gesture')
+
+        self.press('x')
+        browser.wait_for('return obuk.timing.firstMenuFrame !== undefined', 30, 'the menu')
+        self.assertTrue(browser.js('return obuk.console').startswith('\u25a0 Checking obuk.dat [X]\n'))
+        self.changes_within(2, 'the menu opening')
+
+        self.press(Keys.ENTER)
+        started = time.monotonic()
+        browser.wait_for('return obuk.events.some(e => e.kind === "start" && e.name === "RunRippleTitle")', 60,
+                         'the title part')
+        time.sleep(max(0, 10 - (time.monotonic() - started)))
+        parts = browser.js('return obuk.events.filter(e => e.kind === "start").map(e => e.name)')
+        self.assertEqual(parts[-1], 'RunRippleTitle', parts)
+        self.assertGreater(self.snapshot()['lit'], 1000, 'the title picture is dark')
+        self.changes_within(1, 'the title')
+
+        self.assertEqual(browser.js('return obuk.audio && obuk.audio.state'), 'running')
+        self.assertIsNone(browser.js('return obuk.status'))
+        self.assertEqual(browser.errors(), [])
+
+
+if __name__ == '__main__':
+    webtest.main()
