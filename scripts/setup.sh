@@ -2,12 +2,14 @@
 # Installs the Debian packages the project needs, only those that are missing.
 # Usage: scripts/setup.sh [run|test|video|web]
 set -e
-packages="cmake make g++ pkg-config libsdl2-dev libxmp-dev zlib1g-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev"
-# The browser build: Emscripten, and dpkg-dev for the zlib and libxmp sources it compiles;
-# its tests drive Chromium through Selenium.
+packages="cmake make g++ pkg-config libsdl2-dev libx11-dev libxmp-dev zlib1g-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev"
+# The browser build: Emscripten, and dpkg-dev for the zlib, libpng and libxmp sources it
+# compiles; its tests drive Chromium through Selenium.
 web="emscripten dpkg-dev chromium chromium-driver python3-selenium"
 if [ "$1" = "test" ]; then
-  packages="$packages xvfb xauth xdotool clang libclang-rt-14-dev $web"
+  # Every test runs: the real-window test needs the X tools, the video tests ffmpeg,
+  # the fuzz smoke run clang, the browser tests the web set.
+  packages="$packages xvfb xauth xdotool ffmpeg clang libclang-rt-14-dev $web"
 fi
 if [ "$1" = "video" ]; then
   packages="$packages ffmpeg"

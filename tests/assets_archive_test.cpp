@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,13 @@ namespace {
 
 std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
+// The test's folder as seen from the current one: ArchivePath has room for 127
+// characters, and the way from the test's working folder into the build tree is
+// short wherever the checkout lies.
 std::string TestDir() {
-  return MakeTempDir(std::string("assets_archive_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  const std::string dir =
+      MakeTempDir(std::string("assets_archive_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  return std::filesystem::relative(dir).string();
 }
 
 // Writes `fileBytes` as the archive file and runs the check on it.
@@ -24,10 +30,6 @@ bool CheckBytes(const std::vector<uint8_t>& fileBytes) {
 }
 
 bool CheckFiles(const std::vector<ArchiveFile>& files) { return CheckBytes(GzipBytes(BuildArchiveContent(files))); }
-
-void PutLe32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 }  // namespace
 
@@ -83,6 +85,42 @@ TEST(AssetsArchive, CheckFailsOnFilesThatAreNoArchive) {
   };
   for (const auto& c : cases) EXPECT_FALSE(CheckBytes(c.file)) << c.what;
   EXPECT_FALSE(CheckArchive((TestDir() + "/missing.dat").c_str()));
+}
+
+TEST(AssetsArchive, NameThatDoesNotFitIsRefusedNotCut) {
+  const std::string dir = TestDir();
+  ASSERT_TRUE(WriteFileBytes(dir + "/obuk.dat", GzipBytes(BuildArchiveContent({{"a", Bytes("first")}}))));
+  ASSERT_TRUE(WriteFileBytes(dir + "/obuk.da", GzipBytes(BuildArchiveContent({{"b", Bytes("second")}}))));
+  // Names of the same file, padded with "./" (and one "//" for an odd length) to
+  // exactly `length` characters.
+  auto nameOfLength = [&](size_t length) {
+    std::string name = dir + "/";
+    const size_t tail = std::strlen("obuk.dat");
+    EXPECT_LT(name.size() + tail, length) << "the test folder's way is too long for this test";
+    if ((length - name.size() - tail) % 2 == 1) name += "/";
+    while (name.size() + tail < length) name += "./";
+    return name + "obuk.dat";
+  };
+  const std::string longest = nameOfLength(ArchivePathCapacity - 1);
+  ASSERT_EQ(longest.size(), 127u);
+  ASSERT_TRUE(CheckArchive(longest.c_str()));
+  EXPECT_STREQ(ArchivePath, longest.c_str());
+  char buffer[8] = {};
+  EXPECT_EQ(LoadArchiveFile("a", buffer, sizeof buffer), 5u);
+
+  // One more character and the name no longer fits. Cut at 127 characters it would
+  // name "obuk.da", a real file: the check refuses it and leaves everything as it was.
+  const std::string tooLong = nameOfLength(ArchivePathCapacity);
+  ASSERT_EQ(tooLong.size(), 128u);
+  ASSERT_TRUE(std::filesystem::exists(tooLong.substr(0, 127)));
+  EXPECT_FALSE(CheckArchive(tooLong.c_str()));
+  EXPECT_STREQ(ArchivePath, longest.c_str());
+  EXPECT_EQ(FindEntrySize("a"), 5);
+  EXPECT_EQ(FindEntrySize("b"), EntryMissing);
+  std::memset(buffer, 0, sizeof buffer);
+  EXPECT_EQ(LoadArchiveFile("a", buffer, sizeof buffer), 5u);
+  EXPECT_STREQ(buffer, "first");
+  EXPECT_FALSE(CheckArchive((tooLong + std::string(300, 'x')).c_str()));
 }
 
 TEST(AssetsArchive, LastMatchWinsAndNamesAreCaseSensitive) {

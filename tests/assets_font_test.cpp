@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,15 +31,6 @@ class AssetsFont : public ::testing::Test {
   void TearDown() override {
     FreeFontStorage();
     TextTarget.pixels = nullptr;
-  }
-
-  // Makes an archive of these files the current one.
-  void UseArchive(const std::vector<ArchiveFile>& files) {
-    const std::string path =
-        MakeTempDir(std::string("assets_font_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-        "/obuk.dat";
-    ASSERT_TRUE(WriteFileBytes(path, GzipBytes(BuildArchiveContent(files))));
-    ASSERT_TRUE(CheckArchive(path.c_str()));
   }
 
   void UseFont(const std::vector<BftGlyph>& glyphs) {

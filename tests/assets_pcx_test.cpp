@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,15 +11,6 @@
 #include "writers/PcxWriter.h"
 
 namespace {
-
-// Makes an archive of these files the current one.
-void UseArchive(const std::vector<ArchiveFile>& files) {
-  const std::string path =
-      MakeTempDir(std::string("assets_pcx_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-      "/obuk.dat";
-  ASSERT_TRUE(WriteFileBytes(path, GzipBytes(BuildArchiveContent(files))));
-  ASSERT_TRUE(CheckArchive(path.c_str()));
-}
 
 // A PCX file made by hand: the header fields the decoder reads, then `data` as it stands.
 std::vector<uint8_t> RawPcx(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, int32_t planes,

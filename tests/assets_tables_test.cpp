@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,14 +13,6 @@
 #include "writers/PcxWriter.h"
 
 namespace {
-
-void UseArchive(const std::vector<ArchiveFile>& files) {
-  const std::string path =
-      MakeTempDir(std::string("assets_tables_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-      "/obuk.dat";
-  ASSERT_TRUE(WriteFileBytes(path, GzipBytes(BuildArchiveContent(files))));
-  ASSERT_TRUE(CheckArchive(path.c_str()));
-}
 
 std::vector<uint8_t> FlatPcx(int32_t width, int32_t height, uint32_t colour) {
   return WritePcx24(width, height, std::vector<uint32_t>(static_cast<size_t>(width * height), colour));

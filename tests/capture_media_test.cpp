@@ -21,12 +21,6 @@ namespace fs = std::filesystem;
 const std::string Capture = std::string(OBUK_BINARY_DIR) + "/obuk-capture";
 
 
-uint32_t Le32(const std::string& bytes, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
-  return v;
-}
-
 // The virtual ticks of a run, from its summary line.
 int64_t TicksOf(const std::string& err) {
   std::smatch m;
@@ -35,13 +29,14 @@ int64_t TicksOf(const std::string& err) {
   return static_cast<int64_t>(seconds * 70 + 0.5);
 }
 
-bool HaveFfmpeg() { return RunCommand("command -v ffmpeg && command -v ffprobe").status == 0; }
+bool HaveFfmpeg() { return OnPath("ffmpeg") && OnPath("ffprobe"); }
 
 // ffprobe's view of the streams: "key=value" lines.
 std::string Probe(const std::string& file) {
-  return RunCommand("ffprobe -v error -count_frames -show_entries "
-                    "stream=codec_name,width,height,r_frame_rate,sample_aspect_ratio,nb_read_frames,sample_rate,"
-                    "channels -of default=noprint_wrappers=1 '" + file + "'")
+  return RunProgram({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                     "stream=codec_name,width,height,r_frame_rate,sample_aspect_ratio,nb_read_frames,sample_rate,"
+                     "channels",
+                     "-of", "default=noprint_wrappers=1", file})
       .out;
 }
 
@@ -49,12 +44,12 @@ TEST(CaptureMedia, NonsenseInTheNewOptionsEndsWithStatus2) {
   const std::string dir = MakeSilentShowData("media-options");
   for (const char* options : {"--fps 50", "--fps", "--fps 70.0", "--video-size big", "--wav .", "--video /tmp/",
                               "--fps 35 --ticks-per-frame 2", "--wav same.mp4 --video same.mp4", "--progress=1"}) {
-    const CommandResult r = RunCommand(Capture + " " + options, dir);
+    const CommandResult r = RunProgram(Argv(Capture, options), dir);
     EXPECT_EQ(r.status, 2) << options;
     EXPECT_EQ(r.out, "") << options;
     EXPECT_NE(r.err.find("obuk-capture: "), std::string::npos) << options;
   }
-  const CommandResult help = RunCommand(Capture + " --help", dir);
+  const CommandResult help = RunProgram({Capture, "--help"}, dir);
   EXPECT_EQ(help.status, 0);
   for (const char* name : {"--wav", "--video ", "--video-size", "--fps", "--progress", "--mode", "--max-seconds"})
     EXPECT_NE(help.out.find(name), std::string::npos) << name;
@@ -62,7 +57,7 @@ TEST(CaptureMedia, NonsenseInTheNewOptionsEndsWithStatus2) {
 
 TEST(CaptureMedia, TheWavHoldsEveryTickOfVirtualTime) {
   const std::string dir = MakeSilentShowData("media-wav");
-  const CommandResult r = RunCommand(Capture + " --max-seconds 2 --wav out/../music.wav", dir);
+  const CommandResult r = RunProgram(Argv(Capture, "--max-seconds 2 --wav out/../music.wav"), dir);
   EXPECT_EQ(r.status, 3) << r.err;
   const std::string path = (fs::path(dir) / "music.wav").string();
   EXPECT_NE(r.err.find("obuk-capture: wrote " + path + "\n"), std::string::npos) << r.err;
@@ -82,7 +77,7 @@ TEST(CaptureMedia, TheWavHoldsEveryTickOfVirtualTime) {
 
 TEST(CaptureMedia, TheShowsMusicIsInTheWavAfterSilenceForTheMenu) {
   const std::string dir = MakeTempDir("media-wav-music");
-  const CommandResult r = RunCommand(Capture + " --data " OBUK_DATA_DIR " --max-seconds 10 --wav music.wav", dir);
+  const CommandResult r = RunProgram({Capture, "--data", OBUK_DATA_DIR, "--max-seconds", "10", "--wav", "music.wav"}, dir);
   EXPECT_EQ(r.status, 3) << r.err;
   const std::string wav = ReadFileBytes(fs::path(dir) / "music.wav");
   const int64_t ticks = TicksOf(r.err);
@@ -100,9 +95,9 @@ TEST(CaptureMedia, TheShowsMusicIsInTheWavAfterSilenceForTheMenu) {
 }
 
 TEST(CaptureMedia, TheVideoIsH264AndAacAtTheWindowsLook) {
-  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  ASSERT_TRUE(HaveFfmpeg()) << "ffmpeg is not installed (scripts/setup.sh test installs it)";
   const std::string dir = MakeSilentShowData("media-video");
-  const CommandResult r = RunCommand(Capture + " --max-seconds 1 --video show.mp4", dir);
+  const CommandResult r = RunProgram(Argv(Capture, "--max-seconds 1 --video show.mp4"), dir);
   EXPECT_EQ(r.status, 3) << r.err;
   const std::string path = (fs::path(dir) / "show.mp4").string();
   EXPECT_NE(r.err.find("obuk-capture: wrote " + path + "\n"), std::string::npos) << r.err;
@@ -117,9 +112,9 @@ TEST(CaptureMedia, TheVideoIsH264AndAacAtTheWindowsLook) {
 }
 
 TEST(CaptureMedia, RawVideoIs320By200WithTallPixelsAndFollowsTheFrameRate) {
-  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  ASSERT_TRUE(HaveFfmpeg()) << "ffmpeg is not installed (scripts/setup.sh test installs it)";
   const std::string dir = MakeSilentShowData("media-video-raw");
-  const CommandResult r = RunCommand(Capture + " --max-seconds 1 --fps 35 --video-size raw --video raw.mp4", dir);
+  const CommandResult r = RunProgram(Argv(Capture, "--max-seconds 1 --fps 35 --video-size raw --video raw.mp4"), dir);
   EXPECT_EQ(r.status, 3) << r.err;
   const std::string probe = Probe((fs::path(dir) / "raw.mp4").string());
   EXPECT_NE(probe.find("width=320\nheight=200\nsample_aspect_ratio=5:6\n"), std::string::npos) << probe;
@@ -130,7 +125,7 @@ TEST(CaptureMedia, RawVideoIs320By200WithTallPixelsAndFollowsTheFrameRate) {
 
 TEST(CaptureMedia, WithoutFfmpegTheVideoIsRefusedWithStatus2) {
   const std::string dir = MakeSilentShowData("media-no-ffmpeg");
-  const CommandResult r = RunCommand("PATH=" + dir + " " + Capture + " --video show.mp4", dir);
+  const CommandResult r = RunProgram(Argv(Capture, "--video show.mp4"), dir, {"PATH=" + dir});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("--video needs ffmpeg, which is not on the PATH"), std::string::npos) << r.err;
@@ -140,8 +135,8 @@ TEST(CaptureMedia, WithoutFfmpegTheVideoIsRefusedWithStatus2) {
 TEST(CaptureMedia, SixtyFramesASecondTakeOneOrTwoTicksAFrame) {
   // Over a stretch of the show, 60 frames fill 70 ticks.
   const std::string dir = MakeTempDir("media-fps60");
-  const CommandResult a = RunCommand(Capture + " --data " OBUK_DATA_DIR " --max-seconds 12 --fps 60", dir);
-  const CommandResult b = RunCommand(Capture + " --data " OBUK_DATA_DIR " --max-seconds 14 --fps 60", dir);
+  const CommandResult a = RunProgram({Capture, "--data", OBUK_DATA_DIR, "--max-seconds", "12", "--fps", "60"}, dir);
+  const CommandResult b = RunProgram({Capture, "--data", OBUK_DATA_DIR, "--max-seconds", "14", "--fps", "60"}, dir);
   std::smatch m;
   auto frames = [&](const std::string& err) {
     return std::regex_search(err, m, std::regex(R"((\d+) pictures shown)")) ? std::stoi(m[1]) : -1;

@@ -27,14 +27,14 @@ std::set<std::string> Names(const std::string& dir) {
 
 TEST(Capture, ADisplayThatCannotOpenEndsWithThePtcErrorAndStatus1) {
   const std::string dir = MakeSilentShowData("capture-refuse-all");
-  const CommandResult r = RunCommand(Capture + " --refuse-display all", dir);
+  const CommandResult r = RunProgram(Argv(Capture, "--refuse-display all"), dir);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out, CheckLine + "ptc error: N\xC3\xA4hopps... skit i det d\xC3\xA5!!(PTC error!!!\n)\n");
 }
 
 TEST(Capture, AFirstOpenThatFailsFallsBackTo1126) {
   const std::string dir = MakeSilentShowData("capture-refuse-first");
-  const CommandResult r = RunCommand(Capture + " --refuse-display first --max-seconds 6", dir);
+  const CommandResult r = RunProgram(Argv(Capture, "--refuse-display first --max-seconds 6"), dir);
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_EQ(r.out.find("ptc error"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("display 1126"), std::string::npos) << r.err;
@@ -43,7 +43,7 @@ TEST(Capture, AFirstOpenThatFailsFallsBackTo1126) {
 TEST(Capture, PicturesAreNamedByVirtualMillisecondsUpToTheBound) {
   const std::string dir = MakeSilentShowData("capture-png");
   const std::string png = dir + "/png";
-  const CommandResult r = RunCommand(Capture + " --max-seconds 2 --png png --at 0.25,1.5 --every 1", dir);
+  const CommandResult r = RunProgram(Argv(Capture, "--max-seconds 2 --png png --at 0.25,1.5 --every 1"), dir);
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_NE(r.err.find("stopped past the bound of 2.000 virtual seconds"), std::string::npos) << r.err;
   const std::set<std::string> expected = {"0000000.png", "0000250.png", "0001000.png", "0001500.png", "0002000.png"};
@@ -58,9 +58,9 @@ TEST(Capture, PicturesAreNamedByVirtualMillisecondsUpToTheBound) {
 TEST(Capture, RunsAreIdenticalAndTheTraceReadsAsLines) {
   const std::string dir = MakeSilentShowData("capture-twice");
   // The menu takes its first four seconds; the show starts after it.
-  const std::string command = Capture + " --trace --max-seconds 8 --keys 6:Escape,6.5:Escape --png ";
-  const CommandResult a = RunCommand(command + "a --every 1", dir);
-  const CommandResult b = RunCommand(command + "b --every 1", dir);
+  const std::string options = "--trace --max-seconds 8 --keys 6:Escape,6.5:Escape --png ";
+  const CommandResult a = RunProgram(Argv(Capture, options + "a --every 1"), dir);
+  const CommandResult b = RunProgram(Argv(Capture, options + "b --every 1"), dir);
   EXPECT_EQ(a.status, 3);
   EXPECT_EQ(a.out, b.out);
   // The summary names the folder written, which differs; everything before it is the same.
@@ -90,12 +90,12 @@ TEST(Capture, MistakesInTheOptionsEndWithStatus2) {
   const std::string dir = MakeSilentShowData("capture-options");
   for (const char* options : {"--bogus", "--keys 5", "--keys 1:Nope", "--menu-keys x:y", "--max-seconds -1",
                               "--png out", "--at 1", "--every 0", "--data", "--trace=1", "--data nowhere"}) {
-    const CommandResult r = RunCommand(Capture + " " + options, dir);
+    const CommandResult r = RunProgram(Argv(Capture, options), dir);
     EXPECT_EQ(r.status, 2) << options;
     EXPECT_EQ(r.out, "") << options;
     EXPECT_NE(r.err.find("obuk-capture: "), std::string::npos) << options;
   }
-  const CommandResult help = RunCommand(Capture + " --help", dir);
+  const CommandResult help = RunProgram({Capture, "--help"}, dir);
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--menu-keys"), std::string::npos);
 }

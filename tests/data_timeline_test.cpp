@@ -1,5 +1,6 @@
 // The show's timeline as the modules carry it, played through the show's own music
-// kit in virtual time: every sync value arrives at its time, none comes early.
+// kit in virtual time: every sync value arrives at its time, none comes early, and the
+// modules send nothing else.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -66,32 +67,22 @@ class Timeline : public ::testing::Test {
     start_ = VirtualSeconds();
   }
 
+  // A module sends its cues and nothing else, in order, each at the first look at or
+  // after its time: never before it, less than a tick after.
   static void CheckModule(const char* module, const std::vector<Arrival>& seen) {
     SCOPED_TRACE(module);
     // The timeline as measured, for the record.
     std::printf("%s:", module);
-    for (const Arrival& a : seen) std::printf(" %d at %.2f s;", a.value, a.seconds);
+    for (const Arrival& a : seen) std::printf(" %d at %.3f s;", a.value, a.seconds);
     std::printf("\n");
-    for (const SyncCue& cue : SyncTimeline) {
-      if (std::strcmp(cue.module, module) != 0) continue;
-      bool onTime = false;
-      for (const Arrival& a : seen) {
-        if (a.value != cue.value) continue;
-        if (a.seconds >= cue.seconds - SyncTolerance && a.seconds <= cue.seconds + SyncTolerance) onTime = true;
-        // A value the show waits for must not come before its time (0 only clears).
-        if (cue.value != 0) {
-          EXPECT_GE(a.seconds, cue.seconds - SyncTolerance) << "value " << int(cue.value) << " early";
-        }
-      }
-      EXPECT_TRUE(onTime) << "value " << int(cue.value) << " not at " << cue.seconds << " s";
-    }
-    for (const SyncQuiet& quiet : SyncQuietTimes) {
-      if (std::strcmp(quiet.module, module) != 0) continue;
-      for (const Arrival& a : seen) {
-        if (a.value == quiet.value) {
-          EXPECT_GE(a.seconds, quiet.notBefore) << "value " << int(quiet.value);
-        }
-      }
+    std::vector<SyncCue> cues;
+    for (const SyncCue& cue : SyncTimeline)
+      if (std::strcmp(cue.module, module) == 0) cues.push_back(cue);
+    ASSERT_EQ(seen.size(), cues.size());
+    for (size_t i = 0; i < cues.size(); ++i) {
+      EXPECT_EQ(seen[i].value, cues[i].value) << i;
+      EXPECT_GE(seen[i].seconds, cues[i].seconds - 1e-9) << "value " << int(cues[i].value) << " early";
+      EXPECT_LT(seen[i].seconds, cues[i].seconds + 1.0 / VirtualTickRate) << "value " << int(cues[i].value) << " late";
     }
   }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,41 @@ TEST(MovementFile, NumbersAreConverted) {
   EXPECT_EQ(f.ax, 360.0f);  // 0 is stored as 360
   EXPECT_EQ(f.ay, -40.0f);  // 400 as -40
   EXPECT_EQ(f.az, 269.5f);
+}
+
+TEST(MovementFile, NumberTokensRunToTheNextSpaceWhateverTheirLength) {
+  const std::string zeros62(62, '0');
+  const struct {
+    const char* what;
+    std::string n[6];
+    MovementFrame expected;
+  } cases[] = {
+      {"62 zeros then 45", {"1", "0", "0", zeros62 + "45", "0", "0"}, {0.025169896803423103f, 0, 0, 315, 360, 360}},
+      {"a fraction of 300 digits",
+       {"39.73" + std::string(295, '0'), "0", "0", "0", "0", "0"},
+       {1, 0, 0, 360, 360, 360}},
+      {"an exponent after 70 zeros", {"0", "0", "0", "0", "1" + std::string(70, '0') + "e-70", "0"}, {0, 0, 0, 360, 359, 360}},
+      {"the last number of the line", {"0", "0", "0", "0", "0", std::string(100, '0') + "90.5"}, {0, 0, 0, 360, 360, 269.5f}},
+  };
+  for (const auto& c : cases) {
+    // Two frame lines: the second starts where the first one's long tokens end.
+    std::string text = Header(5) + "\r\n";
+    for (int32_t line = 0; line < 2; ++line) {
+      for (int32_t k = 0; k < 6; ++k) text += (k ? " ," : "") + c.n[k];
+      text += "\r\n";
+    }
+    const Movement m = Parse(text, 2);
+    ASSERT_EQ(m.frameCount, 2) << c.what;
+    for (int32_t f = 0; f < 2; ++f) {
+      const MovementFrame got = MovementAt(m, 0, f);
+      EXPECT_FLOAT_EQ(got.x, c.expected.x) << c.what;
+      EXPECT_EQ(got.y, c.expected.y) << c.what;
+      EXPECT_EQ(got.z, c.expected.z) << c.what;
+      EXPECT_EQ(got.ax, c.expected.ax) << c.what;
+      EXPECT_EQ(got.ay, c.expected.ay) << c.what;
+      EXPECT_EQ(got.az, c.expected.az) << c.what;
+    }
+  }
 }
 
 TEST(MovementFile, TracksAndFramesInOrder) {
@@ -227,11 +263,11 @@ TEST(GlowPicture, CentreAndRim) {
 }
 
 TEST(Loaders, ReadTheArchive) {
-  const std::string path = MakeTempDir("engine3d_files_archive") + "/obuk.dat";
+  // Named from the working folder, so that the name fits ArchivePath wherever the checkout lies.
+  const std::string path = std::filesystem::relative(MakeTempDir("engine3d_files_archive") + "/obuk.dat").string();
   std::vector<ArchiveFile> files = {{"a.mov", WriteMovement(4, Frames(3, 4))},
                                     {"b.3d", WriteObject3D({Triangle(), Triangle(1)})}};
-  ASSERT_TRUE(WriteFileBytes(path, GzipBytes(BuildArchiveContent(files))));
-  ASSERT_TRUE(CheckArchive(path.c_str()));
+  ASSERT_NO_FATAL_FAILURE(UseArchive(path, files));
   const Movement m = LoadMovement("a.mov", 3);
   EXPECT_EQ(m.trackCount, 4);
   EXPECT_EQ(m.frameCount, 3);

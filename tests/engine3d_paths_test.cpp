@@ -3,9 +3,12 @@
 // encloses every camera, and its depth stays below the cleared depth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,8 +29,7 @@ class ShowPathsTest : public ::testing::Test {
     AddModels(files);
     AddPaths(files);
     const std::string path = MakeTempDir("engine3d_paths") + "/obuk.dat";
-    ASSERT_TRUE(WriteFileBytes(path, GzipBytes(BuildArchiveContent(files))));
-    ASSERT_TRUE(CheckArchive(path.c_str()));
+    ASSERT_NO_FATAL_FAILURE(UseArchive(path, files));
     BuildSinCosTables();
     Load3DAssets();
   }
@@ -57,7 +59,7 @@ TEST_F(ShowPathsTest, MovementsHaveTheirFramesAndTracks) {
     EXPECT_EQ(c.movement->frameCount, c.frames);
     EXPECT_EQ(c.movement->trackCount, c.tracks);
   }
-  EXPECT_GE(Ship1Object.subObjectCount, 2);
+  ASSERT_GE(Ship1Object.subObjectCount, 2);
   EXPECT_GE(Ship1Object.faceCount + Ship1Object.subObjects[0].faceCount, 100u);
   const struct {
     const char* name;
@@ -143,6 +145,52 @@ TEST_F(ShowPathsTest, GlobCoversTheWholeScreen) {
     }
   }
   std::printf("glob left %d pixels uncovered in the sampled frames\n", holes);
+}
+
+// The container's label ("text2.pcx") carries its lettering in rows 96 to 159, read
+// along the rows with row 0 at the top. Wherever scene 1's camera sees the lettering,
+// the picture must stand upright on the screen: its columns grow to the right and its
+// rows downwards. A stand-in label whose texels tell their own row and column (7 bits
+// each, halved) shows which way they run.
+TEST_F(ShowPathsTest, ContainerLabelReadsUpright) {
+  static uint16_t saved[TextureCount][TextureSide * TextureSide];
+  std::memcpy(saved, TextureSet, sizeof saved);
+  for (int32_t t = 0; t < TextureCount; ++t) std::fill(std::begin(TextureSet[t]), std::end(TextureSet[t]), 0);
+  constexpr int32_t LabelTexture = 1;
+  for (int32_t row = 0; row < 256; ++row) {
+    for (int32_t col = 0; col < 256; ++col) {
+      TextureSet[LabelTexture][row * 256 + col] = static_cast<uint16_t>(0x8000 | (row >> 1) << 7 | (col >> 1));
+    }
+  }
+  auto lettering = [](uint16_t texel) { return (texel & 0x8000) && (texel >> 7 & 127) >= 48 && (texel >> 7 & 127) < 80; };
+  const SceneEntry& scene = MovementScenes[0];
+  ASSERT_EQ(scene.movement, &CanMovement);
+  int32_t seen = 0, seenLate = 0;
+  for (int32_t f = 0; f < scene.endIndex; f += 10) {
+    std::fill(ColourPixels(), ColourPixels() + EnginePixels, 0);
+    DrawMovementFrame(*scene.movement, f, scene.bindings, scene.bindingCount, scene.trail);
+    const uint16_t* p = ColourPixels();
+    int64_t pixels = 0, columnsRightwards = 0, rowsDownwards = 0;
+    for (int32_t y = 0; y + 1 < EngineHeight; ++y) {
+      for (int32_t x = 0; x + 1 < EngineWidth; ++x) {
+        const uint16_t here = p[y * EngineWidth + x];
+        if (!lettering(here)) continue;
+        ++pixels;
+        const uint16_t right = p[y * EngineWidth + x + 1], below = p[(y + 1) * EngineWidth + x];
+        if (lettering(right)) columnsRightwards += (right & 127) - (here & 127);
+        if (lettering(below)) rowsDownwards += (below >> 7 & 127) - (here >> 7 & 127);
+      }
+    }
+    if (pixels < 200) continue;  // the lettering is out of sight
+    ++seen;
+    // Scene 1 starts about 42 s into the show: 52 to 61 s are frame indices 345 to 660.
+    seenLate += f >= 345 && f <= 660;
+    EXPECT_GT(columnsRightwards, 0) << "frame " << f << ": the label's columns run to the left";
+    EXPECT_GT(rowsDownwards, 0) << "frame " << f << ": the label's rows run upwards";
+  }
+  EXPECT_GE(seenLate, 25);
+  std::printf("the label's lettering is in sight in %d of %d sampled frames\n", seen, (scene.endIndex + 9) / 10);
+  std::memcpy(TextureSet, saved, sizeof saved);
 }
 
 }  // namespace

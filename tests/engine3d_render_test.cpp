@@ -141,6 +141,50 @@ TEST_F(RenderTest, NearPlaneClipping) {
   EXPECT_GE(NearestDepth(), 5u * 65536u);
 }
 
+TEST_F(RenderTest, ScreenEdgeCrossingsKeepTheDepthUnsigned) {
+  // Two corners at z 30000 on screen, one at z 40000 off screen, whose depth
+  // (40000 x 65536) does not fit 31 bits and is marked 0x80000000. The crossings with
+  // the screen's edge lie between the far corner and a near one: deeper than z 30000,
+  // here about z 31150 (left: t = 224 / 384 of the way from 0x80000000 to
+  // 30000 x 65536; right: 225 / 384; top: 156 / 256; bottom: 157 / 256).
+  const struct {
+    const char* edge;
+    float far[3], nearA[3], nearB[3];
+    bool (*onEdge)(int32_t x, int32_t y);
+  } cases[] = {
+      {"left", {-60000, 0, 40000}, {0, -3000, 30000}, {0, 3000, 30000}, [](int32_t x, int32_t) { return x == 0; }},
+      {"right", {60000, 0, 40000}, {0, -3000, 30000}, {0, 3000, 30000}, [](int32_t x, int32_t) { return x == 319; }},
+      {"top", {0, -40000, 40000}, {-3000, 0, 30000}, {3000, 0, 30000}, [](int32_t, int32_t y) { return y == 0; }},
+      {"bottom", {0, 40000, 40000}, {-3000, 0, 30000}, {3000, 0, 30000}, [](int32_t, int32_t y) { return y == 199; }},
+  };
+  constexpr uint32_t Near = 30000u * 65536u, EdgeLow = 31000u * 65536u, EdgeHigh = 31200u * 65536u;
+  for (const auto& c : cases) {
+    ClearDepthBuffer();
+    // Both windings: one of them faces the viewer.
+    const float p[3][3] = {{c.far[0], c.far[1], c.far[2]},
+                              {c.nearA[0], c.nearA[1], c.nearA[2]},
+                              {c.nearB[0], c.nearB[1], c.nearB[2]}};
+    const float q[3][3] = {{c.far[0], c.far[1], c.far[2]},
+                              {c.nearB[0], c.nearB[1], c.nearB[2]},
+                              {c.nearA[0], c.nearA[1], c.nearA[2]}};
+    Vertex3D w[3];
+    DrawFace(Face(v_, p));
+    DrawFace(Face(w, q));
+    EXPECT_GT(DrawnPixels(), 100) << c.edge;
+    EXPECT_GE(NearestDepth(), Near) << c.edge;
+    int32_t onEdge = 0;
+    for (int32_t y = 0; y < EngineHeight; ++y) {
+      for (int32_t x = 0; x < EngineWidth; ++x) {
+        const uint32_t d = DepthValues()[y * EngineWidth + x];
+        if (d == DepthClearValue || !c.onEdge(x, y)) continue;
+        ++onEdge;
+        EXPECT_TRUE(d >= EdgeLow && d <= EdgeHigh) << c.edge << " " << x << "," << y << ": z " << d / 65536.0;
+      }
+    }
+    EXPECT_GT(onEdge, 0) << c.edge;
+  }
+}
+
 TEST_F(RenderTest, FullScreenTriangleFillsEveryPixel) {
   const float big[3][3] = {{-2000, -2000, 256}, {2000, -2000, 256}, {0, 3000, 256}};
   DrawFace(Face(v_, big));

@@ -104,15 +104,6 @@ TEST_F(GlowTest, TrailAppearsFromFrame17AndIsCompleteFrom36) {
   }
 }
 
-XmModule SilentModule() {
-  XmModule m;
-  m.channels = 2;
-  m.orders = {0};
-  m.patterns.resize(1);
-  m.patterns[0].Resize(16, 2);
-  return m;
-}
-
 ObjectMesh Cube() {
   ObjectMesh mesh;
   for (int32_t i = 0; i < 8; ++i) mesh.vertices.push_back({(i & 1) ? 1.f : -1.f, (i & 2) ? 1.f : -1.f, (i & 4) ? 1.f : -1.f, {}});
@@ -134,7 +125,7 @@ class SceneTimingTest : public ::testing::Test {
     VirtualSetConsoleEcho(false);
     const std::string dir = MakeTempDir("engine3d_scenes");
     ASSERT_EQ(::chdir(dir.c_str()), 0);
-    ASSERT_TRUE(WriteFileBytes(dir + "/m.xm", WriteXm(SilentModule())));
+    ASSERT_TRUE(WriteFileBytes(dir + "/m.xm", WriteXm(SyncModule(16, {}))));
     // Fixture objects under the show's names, and short movements whose track 2
     // stands at x = frame index.
     std::vector<std::vector<MovementNumbers>> frames(12, std::vector<MovementNumbers>(5));
@@ -149,8 +140,7 @@ class SceneTimingTest : public ::testing::Test {
       files.push_back({name, WriteObject3D({Cube()})});
     }
     for (const char* name : {"can.mov", "tupo.mov", "skjut.mov", "obuk1.mov"}) files.push_back({name, WriteMovement(5, frames)});
-    ASSERT_TRUE(WriteFileBytes(dir + "/obuk.dat", GzipBytes(BuildArchiveContent(files))));
-    ASSERT_TRUE(CheckArchive("obuk.dat"));
+    ASSERT_NO_FATAL_FAILURE(UseArchive(dir + "/obuk.dat", files));
     ASSERT_TRUE(DisplayOpen(ModeRgb565));
     DisplayCreateSurface(ModeRgb565);
     BuildSinCosTables();

@@ -10,15 +10,11 @@
 #include "effects/LitWater.h"
 #include "effects/Ripple.h"
 #include "effects/WaterSimd.h"
+#include "support/WaterSupport.h"
 
 namespace {
 
 constexpr int32_t Pixels = 320 * 200;
-
-struct Map {
-  std::vector<uint8_t> bytes = std::vector<uint8_t>(HeightMapBytes, 0);
-  uint8_t* cells() { return bytes.data() + HeightMapMargin; }
-};
 
 // The relief and its slopes, as the part reads them.
 struct Relief {
@@ -43,15 +39,6 @@ std::vector<uint8_t> SpotLight() {
   return light;
 }
 
-// The vector paths this processor can run: AVX2 where it has it, and SSE2.
-std::vector<bool> Avx2Choices() { return UseAvx2 ? std::vector<bool>{true, false} : std::vector<bool>{false}; }
-
-struct Avx2Choice {
-  bool saved = UseAvx2;
-  explicit Avx2Choice(bool use) { UseAvx2 = use; }
-  ~Avx2Choice() { UseAvx2 = saved; }
-};
-
 uint16_t Water(int32_t l) { return static_cast<uint16_t>(l + (l >> 1) * 64 + (l >> 1) * 2048); }
 uint16_t Land(int32_t l) { return static_cast<uint16_t>(l * 2048 + l * 64); }
 
@@ -66,7 +53,7 @@ TEST(LitWaterTest, FastShadingAgreesWithReference) {
   // displacement, but slopes), under lights near, far and absurdly far.
   for (const Case& c : {Case{160, 100}, Case{40, 0}, Case{280, 200}, Case{-500, 900}, Case{400, -300},
                         Case{-3990, 4100}, Case{2000000000, -2000000000}, Case{100, 50}, Case{250, 180}}) {
-    Map h;
+    PaddedHeightMap h;
     Relief relief;
     const bool calm = c.lx == 100 || c.lx == 250;
     for (uint8_t& b : h.bytes) b = static_cast<uint8_t>(calm ? height(generator) % 8 : height(generator));
@@ -95,7 +82,7 @@ TEST(LitWaterTest, FlatSceneUnderTheLight) {
     light[r * 256 + 0] = 5;
     light[r * 256 + 128] = 20;
   }
-  Map h;  // still water, level 0
+  PaddedHeightMap h;  // still water, level 0
   Relief relief;
   for (int32_t k = 0; k < 320; ++k) {
     relief.raw[50 * 320 + k] = 95;  // below 2h + 96: water
@@ -127,23 +114,18 @@ TEST(LitWaterTest, FlatSceneUnderTheLight) {
 TEST(LitWaterTest, RaindropsOnlyOnLowRelief) {
   Relief relief;
   std::fill(relief.raw.begin(), relief.raw.end(), 64);
-  Map map;
-  ResetRandom();
-  Rand();
-  Rand();
-  const uint32_t afterTwo = Random.state;
+  PaddedHeightMap map;
   ResetRandom();
   LitWaterRaindrop(map.cells(), relief.raw.data());
-  EXPECT_EQ(afterTwo, Random.state);  // both numbers drawn
+  EXPECT_EQ(Rand(), 10113);  // both numbers drawn: the sequence's third value comes next
   for (uint8_t v : map.bytes) ASSERT_EQ(0, v);
 
-  // Low relief: the cross of five cells at (x, y) from the two numbers.
+  // Low relief: the cross of five cells at the first two values, 16838 % 320 = 198
+  // and 5758 % 200 = 158.
   std::fill(relief.raw.begin(), relief.raw.end(), 63);
   ResetRandom();
-  const int32_t x = Rand() % 320, y = Rand() % 200;
-  ResetRandom();
   LitWaterRaindrop(map.cells(), relief.raw.data());
-  const int32_t c = y * 320 + x;
+  const int32_t c = 158 * 320 + 198;
   int32_t stamped = 0;
   for (uint8_t v : map.bytes) stamped += v != 0;
   EXPECT_EQ(5, stamped);
@@ -151,24 +133,17 @@ TEST(LitWaterTest, RaindropsOnlyOnLowRelief) {
 }
 
 TEST(LitWaterTest, RaindropOnTheTopRowReachesTheMargin) {
-  // Find a state of the generator whose next drop falls on row 0.
+  // The sequence's 67th pair of values is the first whose y falls on row 0: values 133
+  // and 134 of the sequence are 15610 (x = 15610 % 320 = 250) and 5000 (y = 0).
   ResetRandom();
-  uint32_t state = Random.state;
-  for (;;) {
-    state = Random.state;
-    Rand();
-    if (Rand() % 200 == 0) break;
-  }
+  for (int32_t i = 0; i < 132; ++i) Rand();
   Relief relief;  // all 0: low everywhere
-  Map map;
-  Random.state = state;
-  const int32_t x = Rand() % 320;
-  Rand();
-  Random.state = state;
+  PaddedHeightMap map;
   LitWaterRaindrop(map.cells(), relief.raw.data());
+  const int32_t x = 250;
   EXPECT_EQ(DropHeight, map.bytes[HeightMapMargin + x - 320]);  // in the margin before the map
   // The ripple step never clears the margin, and the cell below it feeds row 0.
-  Map previous;
+  PaddedHeightMap previous;
   RippleStep(map.cells(), previous.cells());
   EXPECT_EQ(DropHeight, map.bytes[HeightMapMargin + x - 320]);
 }

@@ -56,9 +56,8 @@ class PartsTest : public ::testing::Test {
     VirtualSetConsoleEcho(false);
     const std::string dir = MakeTempDir(name);
     ASSERT_EQ(::chdir(dir.c_str()), 0);
-    ASSERT_TRUE(WriteFileBytes(dir + "/obuk.dat", GzipBytes(BuildArchiveContent(files))));
+    ASSERT_NO_FATAL_FAILURE(UseArchive(dir + "/obuk.dat", files));
     ASSERT_TRUE(WriteFileBytes(dir + "/m.xm", WriteXm(module)));
-    ASSERT_TRUE(CheckArchive("obuk.dat"));
     QuitState = 0;
     ASSERT_TRUE(DisplayOpen(ModeRgb565));
     DisplayCreateSurface(ModeRgb565);

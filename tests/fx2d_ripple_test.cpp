@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -10,29 +11,15 @@
 #include "effects/Ripple.h"
 #include "effects/RippleTitle.h"
 #include "effects/WaterSimd.h"
+#include "support/WaterSupport.h"
 
 namespace {
-
-// A height map with its margins, as start-up prepares them.
-struct Map {
-  std::vector<uint8_t> bytes = std::vector<uint8_t>(HeightMapBytes, 0);
-  uint8_t* cells() { return bytes.data() + HeightMapMargin; }
-};
 
 void FillRandom(std::vector<uint8_t>& bytes, uint32_t seed, int32_t top) {
   std::mt19937 generator(seed);
   std::uniform_int_distribution<int32_t> value(0, top);
   for (uint8_t& b : bytes) b = static_cast<uint8_t>(value(generator));
 }
-
-// The vector paths this processor can run: AVX2 where it has it, and SSE2.
-std::vector<bool> Avx2Choices() { return UseAvx2 ? std::vector<bool>{true, false} : std::vector<bool>{false}; }
-
-struct Avx2Choice {
-  bool saved = UseAvx2;
-  explicit Avx2Choice(bool use) { UseAvx2 = use; }
-  ~Avx2Choice() { UseAvx2 = saved; }
-};
 
 class RippleTest : public ::testing::Test {
  protected:
@@ -44,10 +31,10 @@ TEST_F(RippleTest, FastStepAgreesWithReferenceOnEveryCell) {
   for (bool avx2 : Avx2Choices()) {
     const Avx2Choice choice(avx2);
     for (uint32_t seed = 1; seed <= 4; ++seed) {
-      Map a, b;
+      PaddedHeightMap a, b;
       FillRandom(a.bytes, seed, seed == 4 ? 255 : 250);
       FillRandom(b.bytes, seed + 100, 255);
-      Map expected = b;
+      PaddedHeightMap expected = b;
       RippleStepReference(a.cells(), expected.cells());
       RippleStep(a.cells(), b.cells());
       ASSERT_EQ(expected.bytes, b.bytes) << "seed " << seed << " avx2 " << avx2;
@@ -74,7 +61,7 @@ TEST_F(RippleTest, RuleForOneCell) {
   };
   for (const Case& c : cases) {
     for (auto step : {RippleStepReference, RippleStep}) {
-      Map a, b;
+      PaddedHeightMap a, b;
       const int32_t i = 100 * 320 + 160;
       for (int32_t n : {-321, -320, -319, -1, 1, 319, 320, 321}) a.cells()[i + n] = c.neighbour;
       a.cells()[i] = 200;  // the cell itself does not count
@@ -86,7 +73,7 @@ TEST_F(RippleTest, RuleForOneCell) {
 }
 
 TEST_F(RippleTest, StepReadsMarginsAndRowNeighboursButNeverWritesMargins) {
-  Map a, b;
+  PaddedHeightMap a, b;
   // The left neighbour of column 0 is the last cell of the row above.
   a.cells()[319] = 200;  // row 0, last column
   a.bytes[0] = 200;      // margin before the map: neighbour -321 of cell 0
@@ -99,7 +86,7 @@ TEST_F(RippleTest, StepReadsMarginsAndRowNeighboursButNeverWritesMargins) {
 }
 
 TEST_F(RippleTest, DropRingRadiusZeroStampsOneCell) {
-  Map m;
+  PaddedHeightMap m;
   DropRing(m.cells(), 17, 33, 0);
   int32_t stamped = 0;
   for (uint8_t v : m.bytes) stamped += v != 0;
@@ -113,7 +100,7 @@ TEST_F(RippleTest, DropRingDropsPointsOutsideTheFrame) {
     int32_t x, y, radius;
   };
   for (const Case& c : {Case{319, 199, 3}, Case{0, 0, 3}, Case{319, 0, 2}, Case{0, 199, 3}, Case{160, 100, 3}}) {
-    Map m;
+    PaddedHeightMap m;
     DropRing(m.cells(), c.x, c.y, c.radius);
     for (int32_t i = 0; i < HeightMapMargin; ++i) ASSERT_EQ(0, m.bytes[i]);
     for (int32_t i = HeightMapMargin + WaterCells; i < HeightMapBytes; ++i) ASSERT_EQ(0, m.bytes[i]);
@@ -128,7 +115,7 @@ TEST_F(RippleTest, DropRingDropsPointsOutsideTheFrame) {
   }
   // In the bottom right corner the ring points right or down, out of the frame, except
   // the last one (170 degrees): trunc(3 cos + 319) = 316, trunc(3 sin + 199) = 199.
-  Map corner;
+  PaddedHeightMap corner;
   DropRing(corner.cells(), 319, 199, 3);
   int32_t stamped = 0;
   for (uint8_t v : corner.bytes) stamped += v != 0;
@@ -139,7 +126,7 @@ TEST_F(RippleTest, DropRingDropsPointsOutsideTheFrame) {
 TEST_F(RippleTest, DisplacementWrapsAroundThePicture) {
   std::vector<uint16_t> background(WaterCells);
   for (int32_t i = 0; i < WaterCells; ++i) background[i] = static_cast<uint16_t>(i);
-  Map h;
+  PaddedHeightMap h;
   // Cell 0: dx = (0 - 200) / 8 = -25 -> offset -25 wraps to 63975.
   h.cells()[1] = 200;
   // Last cell: dy = (249 - 0) / 8 = 31 through the margin -> 63999 + 31 * 320 - 64000.
@@ -166,7 +153,7 @@ TEST_F(RippleTest, FastDisplacementAgreesWithReference) {
   for (bool avx2 : Avx2Choices()) {
     const Avx2Choice choice(avx2);
     for (uint32_t seed = 1; seed <= 3; ++seed) {
-      Map h;
+      PaddedHeightMap h;
       FillRandom(h.bytes, seed, 249);
       std::vector<uint16_t> expected(WaterCells), frame(WaterCells);
       DisplaceBackgroundReference(h.cells(), background.data(), expected.data());
@@ -177,35 +164,33 @@ TEST_F(RippleTest, FastDisplacementAgreesWithReference) {
 }
 
 TEST_F(RippleTest, TitleRainDrawsItsNumbersInOrder) {
-  // Two frames from each kind of start: a new centre (rand() % 3 == 0, then x, then y,
-  // then the radius) and a kept centre (only the radius).
-  for (bool newCentre : {true, false}) {
+  // Each kind of start, worked from the sequence 16838, 5758, 10113, 17515, 31051,
+  // 5627, 23010: a new centre (rand() % 3 == 0, then x, then y, then the radius) and a
+  // kept centre (only the radius).
+  struct Case {
+    int32_t skipped;  // values drawn before the frame
+    int32_t x, y, radius;
+    int32_t next;  // the value after the frame's last
+  };
+  const Case cases[] = {
+      {0, 160, 100, 2, 10113},  // 16838 % 3 = 2: kept; 5758 % 4 = 2
+      {2, 235, 51, 3, 23010},   // 10113 % 3 = 0: 17515 % 320, 31051 % 200, 5627 % 4
+  };
+  for (const Case& c : cases) {
     ResetRandom();
-    uint32_t state = 0;
-    for (;;) {
-      state = Random.state;
-      if ((Rand() % 3 == 0) == newCentre) break;
-    }
-    Random.state = state;
-    Rand();
-    const int32_t x = newCentre ? Rand() % 320 : 160;
-    const int32_t y = newCentre ? Rand() % 200 : 100;
-    const int32_t radius = Rand() % 4;
-    const uint32_t after = Random.state;
-
-    Map a;
+    for (int32_t i = 0; i < c.skipped; ++i) Rand();
+    PaddedHeightMap a;
     RippleHeightMaps.map[0] = a.cells();
     RippleTitleState title;
-    Random.state = state;
     DropTitleRain(title);
-    EXPECT_EQ(after, Random.state);
-    EXPECT_EQ(x, title.centreX);
-    EXPECT_EQ(y, title.centreY);
-    Map ring;
-    DropRing(ring.cells(), x, y, radius);
+    EXPECT_EQ(Rand(), c.next) << c.skipped;
+    EXPECT_EQ(c.x, title.centreX);
+    EXPECT_EQ(c.y, title.centreY);
+    PaddedHeightMap ring;
+    DropRing(ring.cells(), c.x, c.y, c.radius);
     // The travelling drop starts at R = 80 on angle 0: (240, 100) and its neighbours.
     for (int32_t o : {0, -1, 1, -320, 320}) ring.cells()[100 * 320 + 240 + o] = DropHeight;
-    EXPECT_EQ(ring.bytes, a.bytes) << newCentre;
+    EXPECT_EQ(ring.bytes, a.bytes) << c.skipped;
     RippleHeightMaps.map[0] = nullptr;
   }
 }
@@ -220,6 +205,16 @@ TEST(RippleTitleTime, PhasesByTicks) {
     EXPECT_EQ(c.t, TitleTime(c.ticks)) << c.ticks;
   }
   EXPECT_EQ(5u, TitleTime(1051) / 16);
+  // The exact product n x c lies below 8n / 105 by less than 2^-20 for any 32-bit n,
+  // so its whole part is floor((8n - 1) / 105): a multiple of 105 (n = 105k) gives
+  // 8k - 1, one short of the 8k that a product rounded to double reaches at 945.
+  for (uint32_t n = 105; n <= 1155; n += 105) EXPECT_EQ((8 * n) / 105 - 1, TitleTime(n)) << n;
+  EXPECT_EQ(71u, TitleTime(945));
+  auto expected = [](uint64_t n) { return n == 0 ? 0 : static_cast<uint32_t>((8 * n - 1) / 105); };
+  for (uint64_t n = 0; n < (1u << 20); ++n) ASSERT_EQ(expected(n), TitleTime(static_cast<uint32_t>(n))) << n;
+  for (const uint64_t n : {1785ull, 1995ull, 53865ull, 4294967295ull, 4294967280ull, 105ull * 40904181ull}) {
+    EXPECT_EQ(expected(n), TitleTime(static_cast<uint32_t>(n))) << n;
+  }
   EXPECT_EQ(nullptr, TitleWord(0));
   EXPECT_STREQ("VORDANEK", TitleWord(1));
   EXPECT_STREQ("SOLBENIQ", TitleWord(2));
@@ -227,16 +222,24 @@ TEST(RippleTitleTime, PhasesByTicks) {
   EXPECT_EQ(nullptr, TitleWord(4));
 }
 
+TEST(RippleTitleTime, MatchesTheX87ExtendedProduct) {
+  if constexpr (LDBL_MANT_DIG != 64) {
+    GTEST_SKIP() << "long double is not the x87 80-bit format on this machine";
+  } else {
+    // Every multiple of 105 a 32-bit count holds, and a stretch of counts from 0.
+    const long double rate = 0.07619047619047618;
+    auto extended = [&](uint32_t n) { return static_cast<uint32_t>(static_cast<long double>(n) * rate); };
+    for (uint32_t n = 0; n <= 4294967295u - 105; n += 105) ASSERT_EQ(extended(n), TitleTime(n)) << n;
+    for (uint32_t n = 0; n < 300000; ++n) ASSERT_EQ(extended(n), TitleTime(n)) << n;
+  }
+}
+
 TEST(RippleTitleWord, EmptyTextStillDrawsTwoRandomNumbers) {
   AllocFontStorage();
   std::vector<uint16_t> frame(WaterCells, 0x1234);
   ResetRandom();
-  Rand();
-  Rand();
-  const uint32_t afterTwo = Random.state;
-  ResetRandom();
   DrawTitleWord(frame.data(), "VORDANEK", 0);
-  EXPECT_EQ(afterTwo, Random.state);
+  EXPECT_EQ(Rand(), 10113);  // the sequence's third value: two were drawn
   for (uint16_t p : frame) ASSERT_EQ(0x1234, p);
   FreeFontStorage();
 }
@@ -247,16 +250,12 @@ TEST(RippleTitleWord, WordIsCentredWithJitterDrawnYFirst) {
   BitmapFont.glyphs[static_cast<uint8_t>('A')] = GlyphRecord{4, 1, 0};
   for (int32_t i = 0; i < 4; ++i) BitmapFont.pool[i] = 0xF800;
   BitmapFont.pixelCount = 4;
-  // A point of the sequence where the two jitters differ, so their order shows.
+  // A point of the sequence where the two jitters differ, so their order shows: past
+  // 16838 and 5758 (both 2 modulo 4) come 10113 and 17515.
   ResetRandom();
-  uint32_t state = 0;
-  int32_t jitterY = 0, jitterX = 0;
-  do {
-    state = Random.state;
-    jitterY = Rand() % 4;
-    jitterX = Rand() % 4;
-  } while (jitterY == jitterX);
-  Random.state = state;
+  Rand();
+  Rand();
+  const int32_t jitterY = 10113 % 4, jitterX = 17515 % 4;
   std::vector<uint16_t> frame(WaterCells, 0);
   DrawTitleWord(frame.data(), "AAAA", 1);  // only the first letter shows
   int32_t drawn = 0;

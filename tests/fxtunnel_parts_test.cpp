@@ -246,13 +246,11 @@ TEST_F(GreetingsPartTest, NamesOnTheirSyncValuesUntilFive) {
   EXPECT_EQ(BlobBuffer, nullptr);
   EXPECT_EQ(BlobSprite, nullptr);
 
-  // Where the names stand: the part's first twenty random numbers.
-  ResetRandom();
-  int32_t px[10], py[10];
-  for (int32_t i = 0; i < 10; ++i) {
-    px[i] = Rand() % (320 - 34 * static_cast<int32_t>(std::strlen(GreetNames[i])));
-    py[i] = Rand() % 165;
-  }
+  // Where the names stand: the part's first twenty random numbers, x modulo the room
+  // left by the name's letters of 34 pixels and y modulo 165 (16838 % 48 and 5758 % 165
+  // for MOONSOFT).
+  const int32_t px[10] = {38, 63, 79, 42, 0, 81, 84, 81, 19, 45};
+  const int32_t py[10] = {148, 25, 17, 159, 126, 62, 15, 53, 63, 156};
   int32_t shown[10] = {};
   for (const FrameRecord& f : Frames) {
     ASSERT_EQ(f.pixels.size(), 64000u);

@@ -140,8 +140,11 @@ TEST(MenuScreen, BackgroundIsTheGeneratorsFirst8000Values) {
   RunMenu("");
   EXPECT_EQ(LastFrame, first);  // the same on every run
 
+  EXPECT_EQ(next, 1189);  // the 8,001st value of the sequence: the menu took exactly 8,000
+
   std::vector<uint8_t> expected = NoiseCells();
-  EXPECT_EQ(Rand(), next);  // the menu took exactly 8,000 values
+  EXPECT_EQ(expected[0], 8);    // 16838 % 255: the first character
+  EXPECT_EQ(expected[1], 148);  // 5758 % 255: its attribute
   DrawBox(10, 0, 70, 3, expected.data());
   PutText(11, 1, " Screen mode settings ;) chose your bit setting's", expected.data());
   DrawBox(20, 15, 60, 38, expected.data());

@@ -97,6 +97,24 @@ TEST_F(VirtualBackend, EveryTickRunsTheTimerOnceAndOneTickOfAudio) {
   EXPECT_EQ(Pictures[4].height, 200);
 }
 
+TEST_F(VirtualBackend, AudioIsHeardAsPulledOrAsLateAsTheDeviceIsSet) {
+  EXPECT_EQ(AudioHeardFrames(), 0);
+  WaitRetrace();
+  EXPECT_EQ(AudioHeardFrames(), 630);  // a tick's frames are heard by the end of the tick
+  // A device 1,000 frames behind: nothing of the next 1,000 frames pulled is heard yet,
+  // and what was heard stays heard.
+  AudioClose();
+  VirtualSetAudioLatency(1000);
+  AudioOpen([](int16_t*, int32_t) {});
+  const int64_t expected[] = {0, 260, 890, 1520};  // 630, 1260, 1890, 2520 pulled
+  for (const int64_t heard : expected) {
+    WaitRetrace();
+    EXPECT_EQ(AudioHeardFrames(), heard);
+  }
+  VirtualSetAudioLatency(-5);  // no device plays before it is given the sound
+  EXPECT_EQ(AudioHeardFrames(), 2520);
+}
+
 TEST_F(VirtualBackend, ShowKeysEnterAtTheFirstFrameAtOrAfterTheirTime) {
   // 0.05 s is 3.5 ticks: the frame presented at tick 4 is the first at or after it.
   // 0.1 s is tick 7 exactly. Keys given out of order still come in time order.

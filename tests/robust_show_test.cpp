@@ -1,7 +1,7 @@
 // The whole show in virtual time on the data builder's files and on damaged copies of
-// them: every run ends with one of the program's own console lines and statuses (or at
-// the time bound), never with a crash or a sanitizer report. Damage comes from fixed
-// seeds, so every run is the same.
+// them: every run ends with the console lines and status its damage leads to, never
+// with a crash, a hang or a sanitizer report. Damage comes from fixed seeds, so every
+// run is the same and has one outcome.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -29,6 +29,17 @@ const std::string Modules[] = {"tsss.xm", "gosub2.xm", "greet.xm"};
 // damaged module never sends ends here with status 3.
 constexpr double BoundSeconds = 300;
 
+// What a run prints on the console and its exit status.
+struct Outcome {
+  int status;
+  std::string out;
+};
+// The loaders take what they find: the show plays to its end.
+const Outcome Finished = {0, CheckOk + "Well that\xC2\xB4s all folks\n"};
+const Outcome CheckRefused = {0, CheckFailed};
+const Outcome FirstModuleUnreadable = {
+    0, CheckOk + "\n          MIDAS error: 'tsss.xm' is not an XM module the player can read\n"};
+
 using Bytes = std::vector<uint8_t>;
 
 Bytes ReadBytes(const fs::path& path) {
@@ -45,15 +56,6 @@ Bytes Gunzip(const fs::path& path) {
   while ((n = gzread(file, buffer, sizeof buffer)) > 0) out.insert(out.end(), buffer, buffer + n);
   gzclose(file);
   return out;
-}
-
-uint32_t Le32(const Bytes& b, size_t at) {
-  return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 | static_cast<uint32_t>(b[at + 2]) << 16 |
-         static_cast<uint32_t>(b[at + 3]) << 24;
-}
-
-void PutLe32(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 // The builder's archive as its files, in directory order.
@@ -80,11 +82,12 @@ std::vector<ArchiveFile> BuilderFiles() {
 size_t DirectoryOffset(const Bytes& content) { return Le32(content, content.size() - 4); }
 
 // A data folder: the builder's modules and an archive made by `damage`, plus a chance
-// to damage the modules.
+// to damage the modules, and what the show then does.
 struct Damage {
   const char* name;
   std::function<Bytes()> archive;  // gzip bytes of obuk.dat
   std::function<void(const std::string& dir)> modules;
+  Outcome expected;
 };
 
 std::string MakeFolder(const Damage& damage) {
@@ -123,16 +126,6 @@ Bytes WithEntries(const std::string& kind, const std::function<void(Bytes&)>& ch
   return GzipBytes(BuildArchiveContent(files));
 }
 
-void PutLe16(Bytes& b, size_t at, uint16_t v) {
-  if (at + 2 > b.size()) return;
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-uint16_t Le16(const Bytes& b, size_t at) {
-  return at + 2 > b.size() ? 0 : static_cast<uint16_t>(b[at] | b[at + 1] << 8);
-}
-
 // Every face of a .3d file: its vertex indices and its texture index past their ranges.
 void HostileFaces(Bytes& b) {
   size_t at = 2;
@@ -148,7 +141,7 @@ void HostileFaces(Bytes& b) {
 }
 
 const Damage Damages[] = {
-    {"intact", Intact, nullptr},
+    {"intact", Intact, nullptr, Finished},
     {"entries-truncated",
      [] {
        std::mt19937 random(1);
@@ -156,14 +149,14 @@ const Damage Damages[] = {
        for (ArchiveFile& f : files) f.data.resize(f.data.size() * (random() % 100) / 100);
        return GzipBytes(BuildArchiveContent(files));
      },
-     nullptr},
+     nullptr, Finished},
     {"entries-empty",
      [] {
        std::vector<ArchiveFile> files = BuilderFiles();
        for (ArchiveFile& f : files) f.data.clear();
        return GzipBytes(BuildArchiveContent(files));
      },
-     nullptr},
+     nullptr, Finished},
     {"directory-scrambled",
      [] {
        // Sizes and offsets of every other entry set to values of every scale: small,
@@ -184,7 +177,7 @@ const Damage Damages[] = {
        }
        return GzipBytes(content);
      },
-     nullptr},
+     nullptr, Finished},
     {"directory-names-scrambled",
      [] {
        Bytes content = BuildArchiveContent(BuilderFiles());
@@ -192,28 +185,28 @@ const Damage Damages[] = {
        FlipBytes(content, 3, 200, directory);
        return GzipBytes(content);
      },
-     nullptr},
+     nullptr, Finished},
     {"content-flipped",
      [] {
        Bytes content = BuildArchiveContent(BuilderFiles());
        FlipBytes(content, 4, content.size() / 500);
        return GzipBytes(content);
      },
-     nullptr},
+     nullptr, Finished},
     {"gzip-flipped",
      [] {
        Bytes gz = Intact();
        FlipBytes(gz, 5, 40, 10);  // past the gzip header
        return gz;
      },
-     nullptr},
+     nullptr, CheckRefused},
     {"archive-cut-short",
      [] {
        Bytes gz = Intact();
        gz.resize(gz.size() * 3 / 4);
        return gz;
      },
-     nullptr},
+     nullptr, CheckRefused},
     {"pcx-sizes-hostile",
      [] {
        // Pictures larger than every buffer, and line lengths and plane counts past reason.
@@ -226,7 +219,7 @@ const Damage Damages[] = {
          }
        });
      },
-     nullptr},
+     nullptr, Finished},
     {"font-glyphs-hostile",
      [] {
        // Glyphs of 255 x 255 pixels from the end of the pool, and a pool count past the file.
@@ -239,8 +232,8 @@ const Damage Damages[] = {
          PutLe16(b, 1024, 0xFFFF);
        });
      },
-     nullptr},
-    {"object-faces-hostile", [] { return WithEntries(".3d", HostileFaces); }, nullptr},
+     nullptr, Finished},
+    {"object-faces-hostile", [] { return WithEntries(".3d", HostileFaces); }, nullptr, Finished},
     {"object-counts-hostile",
      [] {
        // Mesh, face and vertex counts far beyond the data in the file.
@@ -250,7 +243,7 @@ const Damage Damages[] = {
          PutLe16(b, 4, 0xFFFF);
        });
      },
-     nullptr},
+     nullptr, Finished},
     {"movement-headers-hostile",
      [] {
        // A header announcing 40 tracks; frame lines of stray text.
@@ -264,10 +257,13 @@ const Damage Damages[] = {
          b = out;
        });
      },
-     nullptr},
-    {"first-module-cut-short", Intact, [](const std::string& dir) { CutFile(fs::path(dir) / "tsss.xm", 0.5); }},
-    {"first-module-header-only", Intact, [](const std::string& dir) { CutFile(fs::path(dir) / "tsss.xm", 0.01); }},
-    {"second-module-cut-short", Intact, [](const std::string& dir) { CutFile(fs::path(dir) / "gosub2.xm", 0.6); }},
+     nullptr, Finished},
+    {"first-module-cut-short", Intact, [](const std::string& dir) { CutFile(fs::path(dir) / "tsss.xm", 0.5); },
+     Finished},
+    {"first-module-header-only", Intact, [](const std::string& dir) { CutFile(fs::path(dir) / "tsss.xm", 0.01); },
+     FirstModuleUnreadable},
+    {"second-module-cut-short", Intact, [](const std::string& dir) { CutFile(fs::path(dir) / "gosub2.xm", 0.6); },
+     Finished},
     {"modules-flipped", Intact,
      [](const std::string& dir) {
        uint32_t seed = 6;
@@ -276,7 +272,8 @@ const Damage Damages[] = {
          FlipBytes(bytes, seed++, bytes.size() / 200, 60);
          WriteFileBytes(dir + "/" + module, bytes);
        }
-     }},
+     },
+     FirstModuleUnreadable},
     {"module-patterns-flipped", Intact,
      [](const std::string& dir) {
        // Past the song header (60 + 276 bytes): patterns, instruments and samples, which
@@ -287,49 +284,31 @@ const Damage Damages[] = {
          FlipBytes(bytes, seed++, 6, 336);
          WriteFileBytes(dir + "/" + module, bytes);
        }
-     }},
+     },
+     Finished},
 };
 
 void PrintTo(const Damage& damage, std::ostream* os) { *os << damage.name; }
 
 class Robust : public testing::TestWithParam<Damage> {};
 
-TEST_P(Robust, TheShowEndsWithOneOfItsOwnLines) {
+TEST_P(Robust, TheShowEndsAsItsDamageLeads) {
   ASSERT_FALSE(BuilderFiles().empty()) << "no archive in " OBUK_DATA_DIR;
-  const std::string dir = MakeFolder(GetParam());
+  const Damage& damage = GetParam();
+  const std::string dir = MakeFolder(damage);
   char bound[32];
   std::snprintf(bound, sizeof bound, "%g", BoundSeconds);
   // Damaged copies run at 35 frames a second: the same loading and drawing, in half the
   // time (the sanitizer run has many of them).
-  const bool intact = std::string(GetParam().name) == "intact";
-  const CommandResult r = RunCommand(Capture + " --max-seconds " + bound + (intact ? "" : " --fps 35"), dir);
-  SCOPED_TRACE(r.out + r.err);
+  const bool intact = std::string(damage.name) == "intact";
+  const CommandResult r =
+      RunProgram(Argv(Capture, std::string("--max-seconds ") + bound + (intact ? "" : " --fps 35")), dir);
+  SCOPED_TRACE(r.err);
   EXPECT_EQ(r.err.find("runtime error"), std::string::npos);
   EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos);
-  ASSERT_TRUE(r.status == 0 || r.status == 1 || r.status == 3) << r.status;
-  const std::string summary = "obuk-capture: status " + std::to_string(r.status) + " after ";
-  EXPECT_NE(r.err.find(summary), std::string::npos);
-
-  if (r.out == CheckFailed) {
-    EXPECT_EQ(r.status, 0);
-    return;
-  }
-  ASSERT_EQ(r.out.rfind(CheckOk, 0), 0u);
-  const std::string rest = r.out.substr(CheckOk.size());
-  if (r.status == 3) {
-    EXPECT_EQ(rest, "");
-  } else if (r.status == 1) {
-    EXPECT_EQ(rest, "ptc error: N\xC3\xA4hopps... skit i det d\xC3\xA5!!(PTC error!!!\n)\n");
-  } else if (rest.rfind("\n          MIDAS error: ", 0) == 0) {
-    EXPECT_EQ(rest.back(), '\n');
-    EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 2);
-  } else {
-    EXPECT_EQ(rest, "Well that\xC2\xB4s all folks\n");
-  }
-  if (intact) {
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(rest, "Well that\xC2\xB4s all folks\n");
-  }
+  EXPECT_EQ(r.out, damage.expected.out);
+  EXPECT_EQ(r.status, damage.expected.status);
+  EXPECT_NE(r.err.find("obuk-capture: status " + std::to_string(r.status) + " after "), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Data, Robust, testing::ValuesIn(Damages),

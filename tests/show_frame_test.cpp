@@ -14,15 +14,6 @@
 
 namespace {
 
-XmModule SilentModule() {
-  XmModule m;
-  m.channels = 2;
-  m.orders = {0};
-  m.patterns.resize(1);
-  m.patterns[0].Resize(16, 2);
-  return m;
-}
-
 class FrameServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -30,7 +21,7 @@ class FrameServiceTest : public ::testing::Test {
     VirtualSetConsoleEcho(false);
     const std::string dir = MakeTempDir("frame-service");
     ASSERT_EQ(::chdir(dir.c_str()), 0);
-    ASSERT_TRUE(WriteFileBytes(dir + "/m.xm", WriteXm(SilentModule())));
+    ASSERT_TRUE(WriteFileBytes(dir + "/m.xm", WriteXm(SyncModule(16, {}))));
     QuitState = 0;
     ASSERT_TRUE(DisplayOpen(ModeRgb565));
     DisplayCreateSurface(ModeRgb565);

@@ -33,7 +33,7 @@ TEST(ShowStartUp, ArchiveCheckLine) {
     if (!c.file.empty()) {
       ASSERT_TRUE(WriteFileBytes(dir + "/obuk.dat", c.file));
     }
-    const CommandResult r = RunCommand(Capture + " --data . --max-seconds 30", dir);
+    const CommandResult r = RunProgram(Argv(Capture, "--data . --max-seconds 30"), dir);
     if (c.passes) {
       // The check passes; with no modules in the folder the music kit then stops the show.
       EXPECT_EQ(r.out, CheckLine + "X]\n\n          MIDAS error: cannot open module file 'tsss.xm'\n") << c.name;

@@ -1,10 +1,11 @@
-// The show in a real window: obuk under a virtual X server, keys typed with xdotool.
+// The show in a real window: obuk on a virtual X server of its own, keys typed with xdotool.
 #include <gtest/gtest.h>
+#include <png.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/TestSupport.h"
 
@@ -12,23 +13,40 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Installed(const char* program) {
-  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+// The test set-up installs the X tools, so a missing one is a failure, not a skip.
+#define REQUIRE_X()                      \
+  for (const char* tool : {"Xvfb", "xdotool"}) \
+  ASSERT_TRUE(OnPath(tool)) << tool << " is not installed (scripts/setup.sh test installs it)"
+
+// The sanitizer build's leak check, with the system libraries' own leftovers (D-Bus, X)
+// set aside; a leak in the show's code still fails. Mesa's software GL driver leaves a few
+// allocations too, but it unloads itself when the display closes, before the check, so its
+// frames have no library name to set them aside by: there the window draws through SDL's
+// own software renderer, straight into the X window, instead.
+std::vector<std::string> SanitizerEnvironment() {
+  std::vector<std::string> environment = {
+      "LSAN_OPTIONS=suppressions=\"" OBUK_SOURCE_DIR "/tests/lsan-system-libraries.supp\":print_suppressions=0"};
+#ifdef OBUK_SANITIZE
+  environment.push_back("SDL_RENDER_DRIVER=software");
+  environment.push_back("SDL_FRAMEBUFFER_ACCELERATION=0");
+#endif
+  return environment;
 }
 
-TEST(Window, EnterForTheMenuF12ForAPictureThenEscapeAndYEject) {
-  if (!Installed("xvfb-run") || !Installed("xdotool") || !Installed("xauth"))
-    GTEST_SKIP() << "xvfb-run, xauth or xdotool is not installed: no real-window test";
-  const fs::path data = OBUK_DATA_DIR;
-  ASSERT_TRUE(fs::exists(data / "obuk.dat")) << "no data folder at " << data;
-
-  // The script runs inside the virtual X server: start the show, wait for its window,
-  // answer the menu, then quit with Escape and y. Keys typed early wait in the
-  // keyboard buffer, so only the order matters.
-  const std::string dir = MakeTempDir("window");
-  const std::string script = dir + "/keys.sh";
+// Runs obuk with `arguments` from the data folder on an X server of its own, waits for its
+// window ($wid in `keys`), runs the shell lines `keys`, then waits up to 20 s for the show
+// to end (it is killed after that). The status is the show's; $xvfb is the server's pid.
+CommandResult RunShowInWindow(const std::string& name, const std::string& environment,
+                              const std::string& arguments, const std::string& keys) {
+  const std::string dir = MakeTempDir(name);
+  const std::string script = dir + "/run.sh";
+  const std::string display = ShellQuote(dir + "/display");
   std::ofstream(script) << "#!/bin/sh\n"
-                           "'" OBUK_BINARY_DIR "/obuk' &\n"
+                           "Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>" + display + " 2>/dev/null &\n"
+                           "xvfb=$!\n"
+                           "for i in $(seq 100); do [ -s " + display + " ] && break; sleep 0.1; done\n"
+                           "export DISPLAY=\":$(cat " + display + ")\"\n"
+                           "" + environment + " " + ShellQuote(OBUK_BINARY_DIR "/obuk") + " " + arguments + " &\n"
                            "show=$!\n"
                            "wid=''\n"
                            "for i in $(seq 60); do\n"
@@ -37,36 +55,186 @@ TEST(Window, EnterForTheMenuF12ForAPictureThenEscapeAndYEject) {
                            "  [ -n \"$wid\" ] && break\n"
                            "  sleep 1\n"
                            "done\n"
-                           "if [ -z \"$wid\" ]; then echo 'no window' >&2; kill $show 2>/dev/null; wait $show; exit 9; fi\n"
-                           "sleep 1\n"
-                           "xdotool key --window \"$wid\" Return\n"
-                           "sleep 6\n"
-                           "xdotool key --window \"$wid\" F12\n"
-                           "sleep 1\n"
-                           "xdotool key --window \"$wid\" Escape\n"
-                           "sleep 1\n"
-                           "xdotool key --window \"$wid\" y\n"
-                           "wait $show\n";
+                           "if [ -z \"$wid\" ]; then echo 'no window' >&2; kill $show $xvfb 2>/dev/null; wait; exit 9; fi\n"
+                           "sleep 1\n" +
+                               keys +
+                               "\nfor i in $(seq 200); do kill -0 $show 2>/dev/null || break; sleep 0.1; done\n"
+                               "kill $show 2>/dev/null\n"
+                               "wait $show\n"
+                               "status=$?\n"
+                               "kill $xvfb 2>/dev/null\n"
+                               "wait\n"
+                               "exit $status\n";
   fs::permissions(script, fs::perms::owner_all);
-  fs::create_directories(fs::path(dir) / "Pictures");  // where F12 puts its picture
-  // The desktop's system libraries (D-Bus, the X and GL drivers) keep allocations to the
-  // end of the process; leaks are checked on the virtual runs instead.
-  const CommandResult r = RunCommand("SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 HOME='" + dir +
-                                         "' timeout 180 xvfb-run -a -s '-screen 0 1280x1024x24' '" + script + "'",
-                                     data.string());
+  fs::create_directories(fs::path(dir) / "Pictures");  // where F12 puts its pictures
+  std::vector<std::string> settings = SanitizerEnvironment();
+  settings.push_back("HOME=" + dir);
+  return RunProgram({"timeout", "180", script}, OBUK_DATA_DIR, settings);
+}
+
+// The path of the n-th screenshot (0 first) that obuk reported on stderr.
+std::string ScreenshotPath(const std::string& err, int n) {
+  size_t at = 0;
+  for (int i = 0; i <= n; ++i) {
+    at = err.find("Screenshot: ", at);
+    if (at == std::string::npos) return "";
+    at += 12;
+  }
+  return err.substr(at, err.find('\n', at) - at);
+}
+
+struct Picture {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+Picture ReadPng(const std::string& path) {
+  Picture picture;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
+  image.format = PNG_FORMAT_RGB;
+  picture.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) return Picture{};
+  picture.width = static_cast<int32_t>(image.width);
+  picture.height = static_cast<int32_t>(image.height);
+  return picture;
+}
+
+// The menu entry the arrows point at in a 1600 x 1200 screenshot of the menu: the row
+// of the list (16 to 36) whose columns 22 and 23 hold cyan "->" (a text cell is 8 x 8
+// pixels of 640 x 400, 20 x 24 of the picture); -1 when none or several do.
+int32_t MenuSelection(const Picture& p) {
+  int32_t found = -1;
+  for (int32_t row = 16; row <= 36; ++row) {
+    int32_t cyan = 0;
+    for (int32_t y = row * 24; y < row * 24 + 24; ++y)
+      for (int32_t x = 22 * 20; x < 24 * 20; ++x) {
+        const uint8_t* px = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+        if (px[1] > 0x40 && px[2] > 0x40) ++cyan;
+      }
+    if (cyan > 0) found = found < 0 ? row - 16 : -2;
+  }
+  return found < 0 ? -1 : found;
+}
+
+const char CheckLine[] = "\xE2\x96\xA0 Checking obuk.dat [X]\n";
+const char QuitLine[] = "EJECT EJECT EJECT\n";
+
+TEST(Window, EnterForTheMenuF12ForAPictureThenEscapeAndYEject) {
+  REQUIRE_X();
+  // Keys typed early wait in the keyboard buffer, so only their order matters.
+  const CommandResult r = RunShowInWindow("window-quit", "SDL_AUDIODRIVER=dummy", "",
+                                          "xdotool key --window \"$wid\" Return\n"
+                                          "sleep 6\n"
+                                          "xdotool key --window \"$wid\" F12\n"
+                                          "sleep 1\n"
+                                          "xdotool key --window \"$wid\" Escape\n"
+                                          "sleep 1\n"
+                                          "xdotool key --window \"$wid\" y\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("\xE2\x96\xA0 Checking obuk.dat [X]\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("EJECT EJECT EJECT\n"), std::string::npos) << r.out << r.err;
+  EXPECT_NE(r.out.find(CheckLine), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(QuitLine), std::string::npos) << r.out << r.err;
 
   // The screenshot: its path on stderr, a 1600 x 1200 PNG (4:3) in ~/Pictures.
-  const size_t said = r.err.find("Screenshot: " + dir + "/Pictures/obuk-");
-  ASSERT_NE(said, std::string::npos) << r.err;
-  const std::string path = r.err.substr(said + 12, r.err.find('\n', said) - said - 12);
-  std::ifstream png(path, std::ios::binary);
-  char header[24] = {};
-  png.read(header, sizeof header);
-  EXPECT_EQ(std::string(header + 1, 3), "PNG") << path;
-  EXPECT_EQ(std::string(header + 16, 8), std::string("\0\0\x06\x40\0\0\x04\xB0", 8)) << path;
+  const std::string path = ScreenshotPath(r.err, 0);
+  ASSERT_NE(path.find("/Pictures/obuk-"), std::string::npos) << r.err;
+  const Picture shot = ReadPng(path);
+  EXPECT_EQ(shot.width, 1600) << path;
+  EXPECT_EQ(shot.height, 1200) << path;
+}
+
+// With NumLock off (as the X server starts) the keypad's arrows move the menu's selection
+// one entry a key, and its Enter starts the show and leaves the quit prompt open.
+TEST(Window, KeypadArrowsAndEnterActLikeTheMainKeys) {
+  REQUIRE_X();
+  const CommandResult r = RunShowInWindow("window-keypad", "SDL_AUDIODRIVER=dummy", "",
+                                          "sleep 5\n"  // the opening animation, 4.2 s
+                                          "xdotool key --window \"$wid\" KP_Down KP_Down KP_Down KP_Up\n"
+                                          "sleep 1\n"
+                                          "xdotool key --window \"$wid\" F12\n"
+                                          "sleep 1\n"
+                                          "xdotool key --window \"$wid\" KP_Enter\n"
+                                          "sleep 4\n"
+                                          "xdotool key --window \"$wid\" Escape\n"
+                                          "sleep 0.5\n"
+                                          "xdotool key --window \"$wid\" KP_Enter KP_Up\n"
+                                          "sleep 0.5\n"
+                                          "xdotool key --window \"$wid\" y\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(QuitLine), std::string::npos) << "the keypad's Enter did not start the show\n"
+                                                     << r.out << r.err;
+  const Picture menu = ReadPng(ScreenshotPath(r.err, 0));
+  ASSERT_EQ(menu.width, 1600) << r.err;
+  EXPECT_EQ(MenuSelection(menu), 8) << "three down and one up from RGB565 (6) is ARGB1555 (8)";
+}
+
+TEST(Window, NoSoundPlaysWithoutADeviceWhichOtherwiseEndsWithTheMusicError) {
+  REQUIRE_X();
+  const std::string keys =
+      "xdotool key --window \"$wid\" Return\n"
+      "sleep 6\n"
+      "xdotool key --window \"$wid\" Escape\n"
+      "sleep 1\n"
+      "xdotool key --window \"$wid\" y\n";
+  const CommandResult silent = RunShowInWindow("window-silent", "SDL_AUDIODRIVER=none", "--no-sound", keys);
+  EXPECT_EQ(silent.status, 0) << silent.err;
+  EXPECT_NE(silent.out.find(QuitLine), std::string::npos) << silent.out << silent.err;
+  EXPECT_EQ(silent.out.find("MIDAS"), std::string::npos) << silent.out;
+
+  const CommandResult missing = RunShowInWindow("window-nodevice", "SDL_AUDIODRIVER=none", "", keys);
+  EXPECT_EQ(missing.status, 0) << missing.err;
+  EXPECT_NE(missing.out.find("\n          MIDAS error: no audio device: "), std::string::npos) << missing.out;
+  EXPECT_EQ(missing.out.find(QuitLine), std::string::npos) << missing.out;
+}
+
+// The X server ending, or another program destroying the window, ends the show as a quit
+// does, with a line that says why: no crash, no sanitizer report, a status of 1.
+TEST(Window, LosingTheDisplayEndsTheShowAsAQuit) {
+  REQUIRE_X();
+  struct Case {
+    const char* name;
+    const char* fault;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"window-server-gone", "kill $xvfb", "obuk: the connection to the display was lost\n"},
+      {"window-destroyed", "xdotool windowclose \"$wid\"", "obuk: the window was destroyed by another program\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // During the show, and during the menu.
+    for (const char* before : {"xdotool key --window \"$wid\" Return\nsleep 5\n", "sleep 1\n"}) {
+      const CommandResult r =
+          RunShowInWindow(c.name, "SDL_AUDIODRIVER=dummy", "", std::string(before) + c.fault + "\n");
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_NE(r.out.find(CheckLine), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find(QuitLine), std::string::npos) << r.out << r.err;
+      EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+    }
+  }
+}
+
+// Without any display the menu runs unseen and takes its default; the window's reason is
+// printed once, with the display error, and no line comes before the fallback is tried.
+// (Standard error goes into the same stream as the console, to keep the order.)
+TEST(Window, NoDisplayGivesOneReasonLineWithThePtcError) {
+  const std::string dir = MakeTempDir("window-none");
+  std::vector<std::string> environment = SanitizerEnvironment();
+  environment.push_back("XDG_RUNTIME_DIR=" + dir);
+  environment.push_back("SDL_AUDIODRIVER=dummy");
+  const CommandResult r = RunProgram({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "timeout", "60", "sh", "-c",
+                                      "exec \"$0\" 2>&1", OBUK_BINARY_DIR "/obuk"},
+                                     OBUK_DATA_DIR, environment);
+  EXPECT_EQ(r.status, 1);
+  const std::string expected = std::string(CheckLine) + "obuk: no window: ";
+  EXPECT_EQ(r.out.substr(0, expected.size()), expected) << r.out;
+  const size_t reason = r.out.find('\n', expected.size());
+  ASSERT_NE(reason, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(reason + 1), "ptc error: N\xC3\xA4hopps... skit i det d\xC3\xA5!!(PTC error!!!\n)\n") << r.out;
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstring>
 
 ArchiveDirectoryRecord ArchiveDirectory;
-char ArchivePath[128];
+char ArchivePath[ArchivePathCapacity];
 
 namespace {
 
@@ -59,6 +59,8 @@ constexpr size_t TailBytes = 1 << 16;
 bool CheckArchive(const char* fileName) {
   DropKeptStream();
   ++CheckGeneration;
+  // Cut to fit, the name would open some other file, or none, at every later load.
+  if (strnlen(fileName, ArchivePathCapacity) >= ArchivePathCapacity) return false;
   gzFile file = gzopen(fileName, "rb");
   if (!file) return false;
   gzbuffer(file, 1 << 16);

@@ -19,11 +19,15 @@ struct ArchiveDirectoryRecord {
 };
 
 extern ArchiveDirectoryRecord ArchiveDirectory;
-extern char ArchivePath[128];
+constexpr size_t ArchivePathCapacity = 128;  // characters, the closing zero included
+extern char ArchivePath[ArchivePathCapacity];
 
 // Reads the trailer and the directory. False when the file is missing, not readable,
 // not a gzip stream, damaged inside its compressed data, or lacks the trailer magic.
 // A stream cut short is read as far as it goes; a directory cut short reads as zeros.
+// Every loader reopens the archive by its name, so a name that does not fit
+// ArchivePath (127 characters at most) is refused before anything is opened: false,
+// with ArchivePath and the directory left as they were. A name is never cut.
 bool CheckArchive(const char* fileName);
 
 // The named entry's offset and size. A name that is not in the directory gives

@@ -25,6 +25,7 @@ void RippleStepReference(const uint8_t* current, uint8_t* previous);
 void DisplaceBackground(const uint8_t* heights, const uint16_t* background, uint16_t* frame);
 void DisplaceBackgroundReference(const uint8_t* heights, const uint16_t* background, uint16_t* frame);
 
-// The title's time in units of 13.125 ticks after `elapsed` ticks; the constant is the
-// double just below 8/105, so each multiple of 8 comes one tick late (211 gives 16).
+// The title's time in units of 13.125 ticks after `elapsed` ticks: the product with the
+// double just below 8/105, in extended precision, truncated. Each multiple of 8 comes
+// one tick late (211 gives 16, 945 gives 71).
 uint32_t TitleTime(uint32_t elapsed);

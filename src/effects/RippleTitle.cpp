@@ -232,7 +232,26 @@ void DisplaceBackground(const uint8_t* heights, const uint16_t* background, uint
 #endif
 }
 
-uint32_t TitleTime(uint32_t elapsed) { return TruncTo<uint32_t>(static_cast<double>(elapsed) * 0.07619047619047618); }
+namespace {
+// The title's clock: units of 13.125 ticks, counted with the double just below 8/105.
+constexpr double TitleRate = 0.07619047619047618;
+// The same constant as its 53-bit significand over 2^56 (scaling by a power of two is exact).
+constexpr double TitleRateScale = 72057594037927936.0;  // 2^56
+constexpr uint64_t TitleRateSignificand = static_cast<uint64_t>(TitleRate * TitleRateScale);
+static_assert(TitleRateSignificand >> 52 == 1 && static_cast<double>(TitleRateSignificand) / TitleRateScale == TitleRate);
+}  // namespace
+
+// trunc(elapsed x TitleRate) of the extended product. The exact product is the
+// 85-bit integer elapsed x TitleRateSignificand over 2^56; its whole part is taken in
+// two 64-bit pieces, the same on every machine. An extended product rounds that to a
+// 64-bit significand, which never carries it up to the next whole number for a 32-bit
+// count, so both truncate alike; a double product would (945 ticks would give 72).
+uint32_t TitleTime(uint32_t elapsed) {
+  constexpr uint64_t LowMask = (uint64_t{1} << 28) - 1;
+  const uint64_t high = static_cast<uint64_t>(elapsed) * (TitleRateSignificand >> 28);  // below 2^57
+  const uint64_t low = static_cast<uint64_t>(elapsed) * (TitleRateSignificand & LowMask);  // below 2^60
+  return static_cast<uint32_t>((high + (low >> 28)) >> 28);
+}
 
 const char* TitleWord(uint32_t phase) {
   switch (phase) {

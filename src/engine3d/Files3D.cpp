@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "assets/Archive.h"
 #include "assets/Pcx.h"
@@ -53,17 +54,15 @@ int16_t TextureV(float v) {
 }
 
 // One number of a frame line: its token runs up to the next space (the last number
-// of a line also stops at CR or LF) and is converted like the C library's strtod.
-// False when the data has run out.
-bool ReadNumber(const uint8_t* data, size_t size, size_t& pos, bool lastOnLine, double& value) {
+// of a line also stops at CR or LF), whatever its length, and is converted like the
+// C library's strtod. `token` is the caller's, reused from number to number so that
+// it grows only for a longer token than any before. False when the data has run out.
+bool ReadNumber(const uint8_t* data, size_t size, size_t& pos, bool lastOnLine, std::string& token, double& value) {
   if (pos >= size) return false;
   size_t end = pos;
   while (end < size && data[end] != ' ' && !(lastOnLine && (data[end] == '\r' || data[end] == '\n'))) ++end;
-  char token[64];
-  const size_t length = std::min<size_t>(end - pos, sizeof token - 1);
-  std::memcpy(token, data + pos, length);
-  token[length] = '\0';
-  value = std::strtod(token, nullptr);
+  token.assign(reinterpret_cast<const char*>(data + pos), end - pos);
+  value = std::strtod(token.c_str(), nullptr);
   pos = end;
   return true;
 }
@@ -170,12 +169,13 @@ Movement ParseMovement(const uint8_t* data, size_t size, int32_t frameCount) {
 
   const int32_t tracks = movement.trackCount;
   movement.frames.resize(static_cast<size_t>(frameCount) * tracks);
+  std::string token;
   for (int32_t f = 0; f < frameCount; ++f) {
     for (int32_t t = 0; t < tracks; ++t) {
       double n[6];
       for (int32_t k = 0; k < 6; ++k) {
         const bool last = t == tracks - 1 && k == 5;
-        if (!ReadNumber(data, size, pos, last, n[k])) {
+        if (!ReadNumber(data, size, pos, last, token, n[k])) {
           movement.frames.resize(static_cast<size_t>(movement.frameCount) * tracks);
           return movement;
         }

@@ -21,20 +21,25 @@ int32_t Sub(int32_t a, int32_t b) { return Wrap(static_cast<uint32_t>(a) - stati
 int32_t Add(int32_t a, int32_t b) { return Wrap(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 int32_t Mul(int32_t a, int32_t b) { return Wrap(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
 int32_t Fixed(int32_t a) { return Mul(a, 65536); }
+int32_t DepthDifference(uint32_t a, uint32_t b) { return Wrap(a - b); }
 
 struct CameraVertex {
   float x, y, z, u, v;
 };
 
+// Depths stay unsigned from the projection to the depth buffer: a far point's mark
+// 0x80000000 lies beyond every depth the scenes clear to, and a crossing between it
+// and a nearer point lies between the two. Their differences are the register's bits
+// taken as signed, as the edge and span steps divide them.
 struct ScreenVertex {
   int32_t column, row;
-  int32_t depth;  // unsigned in the depth buffer; kept as the register's bits here
+  uint32_t depth;
   int32_t u, v;
 };
 
 struct EdgeEntry {
   int32_t column;
-  int32_t depth;
+  uint32_t depth;
   int32_t u, v;  // 16.16
 };
 
@@ -56,22 +61,25 @@ float Parameter(float numerator, float denominator) {
   return numerator != 0.0f && denominator != 0.0f ? numerator / denominator : 0.0f;
 }
 
-int32_t Lerp(int32_t a, int32_t b, float t) {
-  return TruncFast(static_cast<double>(a) + static_cast<double>(t) * (static_cast<double>(b) - a));
+uint32_t TruncDepth(double value) {
+  if (value >= 0.0 && value < 4294967296.0) return static_cast<uint32_t>(value);
+  return TruncTo<uint32_t>(value);
 }
+
+// a + t (b - a), and the point a1 + t (a1 - a0) of the right and bottom passes.
+double Between(double a, double b, float t) { return a + static_cast<double>(t) * (b - a); }
+double Beyond(double a0, double a1, float t) { return a1 + static_cast<double>(t) * (a1 - a0); }
 
 ScreenVertex LerpVertex(const ScreenVertex& from, const ScreenVertex& to, float t) {
-  return {Lerp(from.column, to.column, t), Lerp(from.row, to.row, t), Lerp(from.depth, to.depth, t),
-          Lerp(from.u, to.u, t), Lerp(from.v, to.v, t)};
+  return {TruncFast(Between(from.column, to.column, t)), TruncFast(Between(from.row, to.row, t)),
+          TruncDepth(Between(from.depth, to.depth, t)), TruncFast(Between(from.u, to.u, t)),
+          TruncFast(Between(from.v, to.v, t))};
 }
 
-// The point P1 + t (P1 - P0) of the right and bottom passes.
 ScreenVertex ExtendVertex(const ScreenVertex& p0, const ScreenVertex& p1, float t) {
-  auto extend = [t](int32_t a0, int32_t a1) {
-    return TruncFast(static_cast<double>(a1) + static_cast<double>(t) * (static_cast<double>(a1) - a0));
-  };
-  return {extend(p0.column, p1.column), extend(p0.row, p1.row), extend(p0.depth, p1.depth), extend(p0.u, p1.u),
-          extend(p0.v, p1.v)};
+  return {TruncFast(Beyond(p0.column, p1.column, t)), TruncFast(Beyond(p0.row, p1.row, t)),
+          TruncDepth(Beyond(p0.depth, p1.depth, t)), TruncFast(Beyond(p0.u, p1.u, t)),
+          TruncFast(Beyond(p0.v, p1.v, t))};
 }
 
 // Left and top passes: inside is coordinate >= 0.
@@ -149,15 +157,16 @@ void WalkEdge(const ScreenVertex& p0, const ScreenVertex& p1) {
   } else {
     return;  // horizontal edges write nothing
   }
-  int32_t c = Fixed(p0.column), d = p0.depth, u = Fixed(p0.u), v = Fixed(p0.v);
+  int32_t c = Fixed(p0.column), u = Fixed(p0.u), v = Fixed(p0.v);
+  uint32_t d = p0.depth;
   const int32_t dc = Fixed(Sub(p1.column, p0.column)) / dy;
-  const int32_t dd = Sub(p1.depth, p0.depth) / dy;
+  const int32_t dd = DepthDifference(p1.depth, p0.depth) / dy;
   const int32_t du = Fixed(Sub(p1.u, p0.u)) / dy;
   const int32_t dv = Fixed(Sub(p1.v, p0.v)) / dy;
   for (int32_t k = 0, row = p0.row; k <= dy; ++k, row += step) {
     table[row] = {c >> 16, d, u, v};
     c = Add(c, dc);
-    d = Add(d, dd);
+    d += static_cast<uint32_t>(dd);
     u = Add(u, du);
     v = Add(v, dv);
   }
@@ -169,10 +178,10 @@ void FillRow(int32_t y, const uint16_t* texture, uint16_t* colour, uint32_t* dep
   left.column = std::clamp(left.column, 0, LastColumn);
   right.column = std::clamp(right.column, 0, LastColumn);
   const int32_t w = right.column - left.column + 1;
-  const int32_t dd = Sub(right.depth, left.depth) / w;
+  const int32_t dd = DepthDifference(right.depth, left.depth) / w;
   const int32_t du = Sub(right.u, left.u) / w;
   const int32_t dv = Sub(right.v, left.v) / w;
-  uint32_t d = static_cast<uint32_t>(left.depth);
+  uint32_t d = left.depth;
   uint32_t u = static_cast<uint32_t>(left.u), v = static_cast<uint32_t>(left.v);
   const int32_t base = y * EngineWidth;
   for (int32_t x = left.column; x <= right.column; ++x) {
@@ -214,7 +223,7 @@ void DrawFace(const Face3D& face) {
         v.screenRow = s.row;
         v.screenDepth = s.depth;
       }
-      PolygonA[i] = {v.screenColumn, v.screenRow, static_cast<int32_t>(v.screenDepth), face.u[k], face.v[k]};
+      PolygonA[i] = {v.screenColumn, v.screenRow, v.screenDepth, face.u[k], face.v[k]};
     }
     n = 3;
     PolygonA[3] = PolygonA[0];
@@ -250,7 +259,7 @@ void DrawFace(const Face3D& face) {
     for (int32_t i = 0; i < n; ++i) {
       const CameraVertex& p = NearOut[i];
       const ScreenPoint s = ProjectPoint(p.x, p.y, p.z);
-      PolygonA[i] = {s.column, s.row, static_cast<int32_t>(s.depth), TruncFast(p.u), TruncFast(p.v)};
+      PolygonA[i] = {s.column, s.row, s.depth, TruncFast(p.u), TruncFast(p.v)};
     }
     PolygonA[n] = PolygonA[0];
   }

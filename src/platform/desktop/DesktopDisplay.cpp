@@ -1,4 +1,5 @@
 // The display kit and the text screen on the desktop window.
+#include <cstdio>
 #include <cstring>
 
 #include "platform/Display.h"
@@ -33,6 +34,10 @@ bool DisplayOpen(int32_t modeId) {
   const PixelMode* mode = DisplayKitMode(modeId);
   if (!mode || !DesktopEnsureWindow()) {
     DisplayKitSetOutput(nullptr);
+    // The show tries its chosen mode first and then the fallback; only when the fallback
+    // fails too is there no picture at all, and then the reason is worth a line.
+    if (modeId == ModeVirtual16 && !DesktopEnsureWindow())
+      std::fprintf(stderr, "obuk: no window: %s\n", DesktopWindowError());
     return false;
   }
   DisplayKitSetOutput(mode);
@@ -84,7 +89,7 @@ void TextScreenShow(const uint8_t* cells) {
 
 void WaitRetrace() {
   DesktopPumpEvents();
-  DesktopWaitForRetrace(DesktopRetraceCount() + 1);
+  DesktopWaitRetrace();
   DesktopPumpEvents();
   DesktopRefreshText();
 }

@@ -2,11 +2,15 @@
 #include <cstdint>
 #include <string>
 
+struct SDL_Window;
+
 // What the desktop backend's files share: the one SDL window and its presentation.
 // Everything here runs on the show's thread.
 
 // Opens SDL's video and the window (960 x 720, 4:3) when they are not open yet.
+// On failure the reason is kept for DesktopWindowError().
 bool DesktopEnsureWindow();
+const char* DesktopWindowError();
 
 // Closes the window (SDL's video ends too); the console is what remains.
 void DesktopCloseWindow();
@@ -16,6 +20,19 @@ void DesktopCloseWindow();
 // `paced`: a frame of the show, held to 70 a second where vsync does not hold it.
 void DesktopPresent(const uint32_t* pixels, int32_t width, int32_t height, bool paced);
 
+// True once the display has gone away (the X server ended, or another program destroyed
+// the window): nothing may be asked of it any more.
+bool DesktopDisplayLost();
+
+// On X, a window that another program destroys and a server that goes away both end in
+// Xlib's error handlers, which would end the program on the spot. Watching the window:
+// errors about it only mark it gone (DesktopX11WindowGone), and a failed connection calls
+// `connectionLost`, which must not return. Nothing happens when SDL does not show on X.
+void DesktopWatchX11(SDL_Window* window, void (*connectionLost)());
+bool DesktopX11WindowGone();
+// The window is about to be closed by the program itself.
+void DesktopForgetX11Window();
+
 // Handles the window's events: keys into the keyboard buffer, fullscreen, screenshot,
 // redraws, and the close button (which calls the close handler).
 void DesktopPumpEvents();
@@ -23,8 +40,9 @@ void DesktopPumpEvents();
 // Retraces since the backend started (70 a second, steady clock).
 uint64_t DesktopRetraceCount();
 
-// Waits until the start of retrace `index` on the steady clock.
-void DesktopWaitForRetrace(uint64_t index);
+// Returns at the start of the retrace after the one the previous call returned at, at once
+// when that has passed already (RetracePacer): time spent presenting does not add up.
+void DesktopWaitRetrace();
 
 // The text screen: whether it is showing, and drawing it again when the blink changes.
 bool DesktopTextShowing();

@@ -15,6 +15,7 @@
 #include "platform/Console.h"
 #include "platform/Exit.h"
 #include "platform/Timer.h"
+#include "platform/common/AudioClock.h"
 #include "platform/common/Cp850.h"
 #include "platform/desktop/DesktopInternal.h"
 
@@ -31,6 +32,8 @@ struct TimerState {
 };
 
 TimerState Timer;
+
+void StopThreadsAtExit();
 
 // Calls the callback on deadlines start + k / 70 s, so rounding never adds up to drift.
 // After a long stall (the machine slept) it starts counting afresh instead of firing
@@ -57,23 +60,108 @@ void TimerLoop() {
 
 // ---- audio ----
 
+using Clock = std::chrono::steady_clock;
+
+int64_t SteadyNs(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+constexpr int32_t SilentRate = 44100;
+constexpr int32_t SilentFrames = 1024;
+
 struct AudioState {
   SDL_AudioDeviceID device = 0;
   AudioPull pull = nullptr;
-  std::atomic<int64_t> frames{0};  // frames pulled since AudioOpen
   std::string error;
+  // The heard clock, fed by the callbacks and read by the show.
+  std::mutex clockMutex;
+  AudioClock clock;
+  // The null device: a thread that pulls buffers at the pace a sound card would.
+  bool silent = false;
+  std::thread silentThread;
+  std::mutex pullMutex;  // held while the null device pulls: the audio lock
+  std::mutex stopMutex;
+  std::condition_variable stopWake;
+  bool silentRunning = false;
+  int16_t silentBuffer[SilentFrames * 2] = {};
 };
 
 AudioState Audio;
 
+void NoteCallback(Clock::time_point at, int32_t frames) {
+  std::lock_guard lock(Audio.clockMutex);
+  AudioClockCallback(Audio.clock, SteadyNs(at), frames);
+}
+
+// The reading is taken once the buffer is mixed: a device that starts to play a buffer
+// when it gets it (the disk driver) would otherwise be ahead by the mixing time, and for
+// the others it is a lag of a fraction of a millisecond.
 void AudioCallback(void*, Uint8* stream, int length) {
   const int32_t frames = length / 4;
   if (Audio.pull) {
     Audio.pull(reinterpret_cast<int16_t*>(stream), frames);
-    Audio.frames.fetch_add(frames, std::memory_order_release);
+    NoteCallback(Clock::now(), frames);
   } else {
     std::memset(stream, 0, static_cast<size_t>(length));
   }
+}
+
+// What an SDL driver still holds ahead of a callback's first frame. SDL 2 does not report
+// a device's latency, but how each driver feeds its device says it: the disk and dummy
+// drivers write a buffer as soon as it is made and then wait as long as it plays; the
+// sound servers are asked for a latency of one buffer; ALSA keeps two periods of one
+// buffer each and asks for the next when one is left.
+int64_t DriverLatencyFrames(const char* driver, int32_t bufferFrames) {
+  if (!driver) return bufferFrames;
+  if (SDL_strcmp(driver, "disk") == 0 || SDL_strcmp(driver, "dummy") == 0) return 0;
+  if (SDL_strcmp(driver, "alsa") == 0) return 2 * static_cast<int64_t>(bufferFrames);
+  return bufferFrames;
+}
+
+// The null device of --no-sound: a buffer every 1,024 frames' time on steady deadlines,
+// each heard while the next is due. A buffer the show held up (a module loading) is
+// late, as on a sound card that ran dry: the pace starts again from it.
+void SilentLoop() {
+  const auto period = std::chrono::nanoseconds(int64_t{SilentFrames} * 1000000000 / SilentRate);
+  Clock::time_point start = Clock::now();
+  int64_t k = 0;
+  std::unique_lock lock(Audio.stopMutex);
+  for (;;) {
+    Clock::time_point due = start + std::chrono::nanoseconds(k * SilentFrames * 1000000000 / SilentRate);
+    if (Audio.stopWake.wait_until(lock, due, [] { return !Audio.silentRunning; })) return;
+    lock.unlock();
+    {
+      std::lock_guard pulling(Audio.pullMutex);
+      const Clock::time_point now = Clock::now();
+      if (now - due > period / 2) {
+        start = due = now;
+        k = 0;
+      }
+      Audio.pull(Audio.silentBuffer, SilentFrames);
+    }
+    NoteCallback(due, SilentFrames);
+    ++k;
+    lock.lock();
+  }
+}
+
+int32_t OpenSilentDevice() {
+  AudioClockStart(Audio.clock, SilentRate, SilentFrames, 0);
+  {
+    std::lock_guard lock(Audio.stopMutex);
+    Audio.silentRunning = true;
+  }
+  Audio.silentThread = std::thread(SilentLoop);
+  return SilentRate;
+}
+
+void CloseSilentDevice() {
+  {
+    std::lock_guard lock(Audio.stopMutex);
+    Audio.silentRunning = false;
+  }
+  Audio.stopWake.notify_all();
+  if (Audio.silentThread.joinable()) Audio.silentThread.join();
 }
 
 }  // namespace
@@ -92,6 +180,7 @@ void ConsoleWrite(const char* text) { ConsoleWriteBytes(text, std::strlen(text))
 
 void TimerInstall(TimerCallback callback) {
   TimerRemove();
+  StopThreadsAtExit();
   Timer.callback = callback;
   {
     std::lock_guard lock(Timer.mutex);
@@ -112,8 +201,13 @@ void TimerRemove() {
 
 // ---- audio ----
 
+void DesktopSetSilent(bool silent) { Audio.silent = silent; }
+
 int32_t AudioOpen(AudioPull pull) {
   AudioClose();
+  StopThreadsAtExit();
+  Audio.pull = pull;
+  if (Audio.silent) return OpenSilentDevice();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     Audio.error = SDL_GetError();
     return 0;
@@ -125,8 +219,6 @@ int32_t AudioOpen(AudioPull pull) {
   want.samples = 1024;  // frames a buffer: about 23 ms
   want.callback = AudioCallback;
   SDL_AudioSpec have{};
-  Audio.pull = pull;
-  Audio.frames.store(0);
   // The device may run at its own 48,000 Hz; any other rate is converted by SDL.
   Audio.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (Audio.device && have.freq != 44100 && have.freq != 48000) {
@@ -139,37 +231,71 @@ int32_t AudioOpen(AudioPull pull) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return 0;
   }
+  {
+    std::lock_guard lock(Audio.clockMutex);
+    AudioClockStart(Audio.clock, have.freq, have.samples, DriverLatencyFrames(SDL_GetCurrentAudioDriver(), have.samples));
+  }
   SDL_PauseAudioDevice(Audio.device, 0);
   return have.freq;
 }
 
 void AudioClose() {
-  if (!Audio.device) return;
-  SDL_CloseAudioDevice(Audio.device);
-  Audio.device = 0;
+  CloseSilentDevice();
+  if (Audio.device) {
+    SDL_CloseAudioDevice(Audio.device);
+    Audio.device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
   Audio.pull = nullptr;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 const char* AudioError() { return Audio.error.c_str(); }
 
-int64_t AudioHeardFrames() { return Audio.frames.load(std::memory_order_acquire); }
+int64_t AudioHeardFrames() {
+  const int64_t now = SteadyNs(Clock::now());
+  std::lock_guard lock(Audio.clockMutex);
+  return AudioClockHeard(Audio.clock, now);
+}
 
 void AudioLock() {
   if (Audio.device) SDL_LockAudioDevice(Audio.device);
+  if (Audio.silentThread.joinable()) Audio.pullMutex.lock();
 }
 
 void AudioUnlock() {
+  if (Audio.silentThread.joinable()) Audio.pullMutex.unlock();
   if (Audio.device) SDL_UnlockAudioDevice(Audio.device);
 }
 
 // ---- exit ----
 
-void ExitProgram(int status) {
+namespace {
+
+// The audio callback and the timer read the music kit's state, which the program's
+// static objects destroy at exit. Whatever calls exit() (a library's fatal error handler
+// among them), these threads stop first.
+void StopBackgroundThreads() {
   TimerRemove();
   AudioClose();
-  DesktopCloseWindow();
-  SDL_Quit();
+}
+
+void StopThreadsAtExit() {
+  static bool registered = false;
+  if (!registered) std::atexit(StopBackgroundThreads);
+  registered = true;
+}
+
+}  // namespace
+
+void ExitProgram(int status) {
+  StopBackgroundThreads();
+  if (DesktopDisplayLost()) {
+    // Nothing more can be said to the display; the show did not end as it should have.
+    if (status == 0) status = 1;
+  } else {
+    DesktopCloseWindow();
+    SDL_Quit();
+  }
   std::fflush(stdout);
   std::fflush(stderr);
   std::exit(status);

@@ -5,12 +5,14 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/Exit.h"
 #include "platform/Keyboard.h"
 #include "platform/common/PngFile.h"
+#include "platform/common/RetracePacer.h"
 #include "platform/desktop/DesktopInternal.h"
 
 namespace {
@@ -46,12 +48,15 @@ struct WindowState {
   int32_t measured = 0;  // intervals between presents looked at so far in this window
   int32_t tooFast = 0;   // of them, shorter than a refresh could be
   int32_t maxTexture = 8192;
+  std::string error;  // why there is no window
+  bool lost = false;  // the display is gone: no more calls to it
 };
 
 WindowState Window;
 std::deque<int32_t> KeyBuffer;
 CloseHandler OnClose = nullptr;
 const Clock::time_point Epoch = Clock::now();
+RetracePacer Retraces;  // retrace 0 at Epoch
 
 // The largest 4:3 rectangle in the middle of an output of w x h.
 SDL_Rect FitFourThree(int32_t w, int32_t h) {
@@ -205,6 +210,23 @@ void PushExtended(int32_t scan) {
   KeyBuffer.push_back(scan);
 }
 
+// The scan code of a keypad key as a cursor key (NumLock off); 0 for the others.
+int32_t KeypadScanCode(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_KP_8: return ScanUp;
+    case SDLK_KP_2: return ScanDown;
+    case SDLK_KP_4: return 0x4B;
+    case SDLK_KP_6: return 0x4D;
+    case SDLK_KP_7: return 0x47;
+    case SDLK_KP_1: return 0x4F;
+    case SDLK_KP_9: return 0x49;
+    case SDLK_KP_3: return 0x51;
+    case SDLK_KP_0: return 0x52;
+    case SDLK_KP_PERIOD: return 0x53;
+    default: return 0;
+  }
+}
+
 // Keys that give no text: DOS codes, extended keys as 0 and their scan code.
 void HandleKeyDown(const SDL_KeyboardEvent& key) {
   const SDL_Keycode sym = key.keysym.sym;
@@ -224,6 +246,15 @@ void HandleKeyDown(const SDL_KeyboardEvent& key) {
   if ((mod & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z) {
     PushKey(static_cast<int32_t>(sym - SDLK_a + 1));
     return;
+  }
+  // With NumLock off the keypad is a second set of cursor keys, as on a PC; with NumLock
+  // on its digits come as text.
+  if (!(mod & KMOD_NUM)) {
+    const int32_t scan = KeypadScanCode(sym);
+    if (scan != 0) {
+      PushExtended(scan);
+      return;
+    }
   }
   switch (sym) {
     case SDLK_ESCAPE: PushKey(KeyEscape); break;
@@ -255,9 +286,30 @@ void HandleText(const char* text) {
   }
 }
 
-void Close() {
+[[noreturn]] void Close() {
   if (OnClose) OnClose();
   ExitProgram(0);
+}
+
+// The display has gone away: the show ends as after a confirmed quit, with a line that
+// says why, without another call to the display.
+[[noreturn]] void DisplayGone(const char* why) {
+  static bool ending = false;
+  if (ending) {  // a fault while ending: nothing more can be done in order
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
+  ending = true;
+  Window.lost = true;
+  std::fprintf(stderr, "obuk: %s\n", why);
+  Close();
+}
+
+void ConnectionLost() { DisplayGone("the connection to the display was lost"); }
+
+void CheckWindowGone() {
+  if (Window.videoOpen && !Window.lost && DesktopX11WindowGone())
+    DisplayGone("the window was destroyed by another program");
 }
 
 void HandleEvent(const SDL_Event& e) {
@@ -283,7 +335,7 @@ bool DesktopEnsureWindow() {
   if (Window.videoOpen) return true;
   if (Window.failed) return false;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "obuk: no window: %s\n", SDL_GetError());
+    Window.error = SDL_GetError();
     Window.failed = true;
     return false;
   }
@@ -294,7 +346,7 @@ bool DesktopEnsureWindow() {
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
       !(asked && SDL_strcasecmp(asked, driver) == 0)) {
-    std::fprintf(stderr, "obuk: no window: no display to show it on\n");
+    Window.error = "no display to show it on";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     Window.failed = true;
     return false;
@@ -307,7 +359,7 @@ bool DesktopEnsureWindow() {
     if (!Window.renderer) Window.renderer = SDL_CreateRenderer(Window.window, -1, 0);
   }
   if (!Window.window || !Window.renderer) {
-    std::fprintf(stderr, "obuk: no window: %s\n", SDL_GetError());
+    Window.error = SDL_GetError();
     if (Window.window) SDL_DestroyWindow(Window.window);
     Window.window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -328,14 +380,20 @@ bool DesktopEnsureWindow() {
     Window.maxTexture = std::min(info.max_texture_width, info.max_texture_height);
   Window.lastFrame = Clock::now();
   Window.videoOpen = true;
+  DesktopWatchX11(Window.window, ConnectionLost);
   SDL_StartTextInput();
   SDL_ShowCursor(SDL_DISABLE);  // no mouse pointer over the picture, as on the machine it was made for
   Redraw();
   return true;
 }
 
+const char* DesktopWindowError() { return Window.error.c_str(); }
+
+bool DesktopDisplayLost() { return Window.lost; }
+
 void DesktopCloseWindow() {
-  if (!Window.videoOpen) return;
+  if (!Window.videoOpen || Window.lost) return;
+  DesktopForgetX11Window();
   DestroyTextures();
   SDL_DestroyRenderer(Window.renderer);
   SDL_DestroyWindow(Window.window);
@@ -347,6 +405,7 @@ void DesktopCloseWindow() {
 }
 
 void DesktopPresent(const uint32_t* pixels, int32_t width, int32_t height, bool paced) {
+  CheckWindowGone();
   if (!DesktopEnsureWindow()) return;
   Window.pixels = pixels;
   Window.width = width;
@@ -357,6 +416,7 @@ void DesktopPresent(const uint32_t* pixels, int32_t width, int32_t height, bool 
 }
 
 void DesktopPumpEvents() {
+  CheckWindowGone();
   if (!Window.videoOpen) return;
   SDL_Event e;
   while (Window.videoOpen && SDL_PollEvent(&e)) HandleEvent(e);
@@ -367,9 +427,10 @@ uint64_t DesktopRetraceCount() {
   return static_cast<uint64_t>(ns) * 70 / 1000000000;
 }
 
-void DesktopWaitForRetrace(uint64_t index) {
-  const auto at = Epoch + std::chrono::nanoseconds(static_cast<int64_t>(index * 1000000000 / 70));
-  std::this_thread::sleep_until(at);
+void DesktopWaitRetrace() {
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - Epoch).count();
+  const int64_t until = RetraceWaitUntil(Retraces, now);
+  if (until > now) std::this_thread::sleep_until(Epoch + std::chrono::nanoseconds(until));
 }
 
 bool KeyWaiting() {

@@ -48,6 +48,7 @@ struct VirtualMachine {
   TimerCallback timer = nullptr;
   AudioPull audio = nullptr;
   int64_t audioFrames = 0;  // frames pulled since AudioOpen
+  int32_t audioLatency = 0;  // frames between a pull and the moment its first frame is heard
   CloseHandler close = nullptr;
   FrameListener frameListener = nullptr;
   AudioListener audioListener = nullptr;
@@ -195,6 +196,7 @@ int32_t VirtualOpenedMode() { return Machine.openedMode; }
 uint64_t VirtualTicks() { return Machine.ticks; }
 double VirtualSeconds() { return static_cast<double>(Machine.ticks) / VirtualTickRate; }
 void VirtualSetFrameListener(FrameListener listener) { Machine.frameListener = listener; }
+void VirtualSetAudioLatency(int32_t frames) { Machine.audioLatency = std::max(frames, 0); }
 void VirtualSetAudioListener(AudioListener listener) { Machine.audioListener = listener; }
 void VirtualSetConsoleListener(ConsoleListener listener) { Machine.consoleListener = listener; }
 void VirtualSetConsoleEcho(bool echo) { Machine.consoleEcho = echo; }
@@ -308,8 +310,9 @@ int32_t AudioOpen(AudioPull pull) {
   return VirtualSampleRate;
 }
 
-// A tick's frames are heard the moment they are pulled.
-int64_t AudioHeardFrames() { return Machine.audioFrames; }
+// A tick's frames are the sound of the tick that pulls them: by its end they are heard,
+// unless the device plays them later.
+int64_t AudioHeardFrames() { return std::max<int64_t>(Machine.audioFrames - Machine.audioLatency, 0); }
 
 void AudioClose() { Machine.audio = nullptr; }
 const char* AudioError() { return ""; }

@@ -61,6 +61,11 @@ double VirtualSeconds();
 using FrameListener = void (*)(uint64_t tick, const uint32_t* pixels, int32_t width, int32_t height);
 void VirtualSetFrameListener(FrameListener listener);
 
+// A sound device that plays each frame `frames` frames after it pulled it, as a real
+// device's buffer and latency do (at least 0; default 0: a tick's frames are heard by
+// the end of the tick that pulls them). AudioHeardFrames follows it.
+void VirtualSetAudioLatency(int32_t frames);
+
 // One tick of audio: interleaved stereo 16-bit samples at VirtualSampleRate.
 using AudioListener = void (*)(const int16_t* samples, int32_t frames);
 void VirtualSetAudioListener(AudioListener listener);

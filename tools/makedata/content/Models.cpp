@@ -174,6 +174,31 @@ Solid Scaled(Solid solid, double factor) {
   return solid;
 }
 
+// Turns the picture on a solid's faces half a turn (both its columns and its rows
+// run the other way), the solid itself staying as it is.
+Solid PictureTurnedHalf(Solid solid) {
+  for (Triangle& t : solid) {
+    for (Uv& uv : t.t) uv = {1.0 - uv.u, 1.0 - uv.v};
+  }
+  return solid;
+}
+
+// Moves the picture's rows on by `share` of its height on a solid whose picture tiles
+// round it (the rows wrap); each face keeps its rows together, in one tile.
+Solid PictureRowsMoved(Solid solid, double share) {
+  for (Triangle& t : solid) {
+    double lowest = 1.0;
+    for (Uv& uv : t.t) {
+      uv.v += share;
+      lowest = std::fmin(lowest, uv.v);
+    }
+    if (lowest >= 1.0) {
+      for (Uv& uv : t.t) uv.v -= 1.0;
+    }
+  }
+  return solid;
+}
+
 // Turns a solid a quarter turn about y, so that what lay along z lies along x.
 Solid AlongX(Solid solid) {
   for (Triangle& t : solid) {
@@ -240,7 +265,11 @@ std::vector<ObjectMesh> Lowc() {
 }
 
 // can: a large space container, a cylinder 54 units long and 13 in radius lying
-// along x, its label twice round it, with a plated rim at each end.
+// along x, its label twice round it, with a plated rim at each end. The camera of
+// scene 1 looks at the container from the side: the label is moved round by three
+// of the eight faces it spans, so that its lettering faces that way rather than
+// upwards, and turned half a turn, for as the loft lays it on, the lettering would
+// stand on its head.
 std::vector<ObjectMesh> Can() {
   ObjectMesh body, rims;
   std::vector<Vec> rings;
@@ -248,7 +277,7 @@ std::vector<ObjectMesh> Can() {
   // Its ends lie inside the rims, which close it.
   Solid tube;
   AddLoft(tube, rings, 16, {0, 0, 0}, Label, 2, 1.0, false);
-  Finish(body, AlongX(tube));
+  Finish(body, AlongX(PictureRowsMoved(PictureTurnedHalf(tube), 0.375)));
   for (int32_t end = -1; end <= 1; end += 2) {
     Solid rim;
     AddLoft(rim, {{14.2, 14.2, -2.0}, {14.2, 14.2, 2.0}}, 16, {0, 0, 27.5 * end}, Plating, 4, 0.2);

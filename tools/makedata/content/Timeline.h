@@ -2,8 +2,10 @@
 #include <cstdint>
 
 // The show's timeline as the music carries it: the sync values (effect W) each
-// module sends, at about these times from the module's start. The music places
-// them; the tests check that the show's music kit delivers them on time.
+// module sends, at these times from the module's start. The music places each on the
+// row that starts at its time, and the music kit plays the rows at the module's exact
+// tempo, so each value is heard at its time; the tests check that the kit shows it
+// then, never before.
 
 struct SyncCue {
   const char* module;  // "tsss.xm", "gosub2.xm", "greet.xm"
@@ -43,20 +45,6 @@ inline constexpr SyncCue SyncTimeline[] = {
     {"greet.xm", 5, 62},
     // The closing hold ends and the show is over.
     {"greet.xm", 153, 66},
-};
-
-// How far a cue may be from its time.
-inline constexpr double SyncTolerance = 1.5;
-
-// Values the title part must not see: none of them may arrive before 16 s.
-struct SyncQuiet {
-  const char* module;
-  uint8_t value;
-  double notBefore;
-};
-inline constexpr SyncQuiet SyncQuietTimes[] = {
-    {"tsss.xm", 1, 16}, {"tsss.xm", 49, 16}, {"tsss.xm", 50, 16}, {"tsss.xm", 51, 16},
-    {"tsss.xm", 52, 16}, {"tsss.xm", 149, 16},
 };
 
 // "gosub2.xm" sends nothing: the fog tunnel runs its 3,200 ticks; the module plays
