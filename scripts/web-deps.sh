@@ -48,10 +48,12 @@ emar rcs libpng.a png.o pngerror.o pngget.o pngmem.o pngpread.o pngread.o pngrio
 cp libpng.a "$deps/lib/"
 cp png.h pngconf.h pnglibconf.h "$deps/include/"
 
-# Without --host, configure would try to run its test programs.
+# Without --host, configure would try to run its test programs. The page loads its modules
+# from memory, uncompressed: no depackers, no ProWizard converters of other Amiga formats.
 echo "web-deps: libxmp"
 cd "$src"/libxmp-*/
-emconfigure ./configure --host=wasm32-unknown-none --disable-shared --enable-static CFLAGS=-O2 >configure.log 2>&1
+emconfigure ./configure --host=wasm32-unknown-none --disable-shared --enable-static --disable-depackers \
+  --disable-prowizard CFLAGS=-O2 >configure.log 2>&1
 emmake make -j "$jobs" >make.log 2>&1
 cp lib/libxmp.a "$deps/lib/"
 # xmp.h includes <emscripten.h> inside its extern "C" block, which C++ cannot take: the

@@ -11,6 +11,7 @@
 #include "platform/Keyboard.h"
 #include "platform/TextScreen.h"
 #include "platform/common/DisplayCore.h"
+#include "platform/common/RetracePacer.h"
 #include "platform/common/TextFont.h"
 #include "platform/web/VirtualBackend.h"
 #include "platform/web/WebInternal.h"
@@ -33,6 +34,7 @@ struct PageScreen {
   const uint32_t* lastPicture = nullptr;
   int32_t lastWidth = 0;
   int32_t lastHeight = 0;
+  RetracePacer retraces;  // retrace 0 at the page's time origin
 };
 
 PageScreen Screen;
@@ -147,8 +149,8 @@ void WaitRetrace() {
     return;
   }
   WebPump();
-  const double next = static_cast<double>(RetraceCount() + 1) * RetraceMs;
-  const double wait = next - WebNow();
+  const int64_t now = static_cast<int64_t>(WebNow() * 1e6);
+  const double wait = static_cast<double>(RetraceWaitUntil(Screen.retraces, now) - now) / 1e6;
   if (wait > 0) emscripten_sleep(static_cast<unsigned>(wait + 0.999));
   WebPump();
   RefreshText();
