@@ -298,7 +298,17 @@
       }).then((bytes) => ({name: name, bytes: new Uint8Array(bytes)}))));
   }
 
-  // A fresh instance of the program with the data in its current folder.
+  // The program compiled once, for every instance the page makes of it.
+  function compileProgram() {
+    const bytes = () => fetch('obuk.wasm').then((response) => {
+      if (!response.ok) throw new Error('obuk.wasm: ' + response.status + ' ' + response.statusText);
+      return response.arrayBuffer();
+    }).then((buffer) => WebAssembly.compile(buffer));
+    // Streaming needs the server to send the wasm type; otherwise the bytes are fetched whole.
+    if (!WebAssembly.compileStreaming) return bytes();
+    return WebAssembly.compileStreaming(fetch('obuk.wasm')).catch(bytes);
+  }
+
   // Standard output and error as lines. Given as byte callbacks, they are plain devices
   // rather than terminals, as for a program whose output goes into a pipe.
   function lineWriter(onLine) {
@@ -313,14 +323,22 @@
     };
   }
 
-  async function makeModule(data, audio, handlers) {
+  // What the program calls on the page (library_obuk.js); `audio` is set once there is sound.
+  const pageSide = {present: present, textMode: textMode, console: writeConsole, audio: null,
+    showEvent: showEvent, partFrames: partFrames};
+
+  // A fresh instance of the program, ready to run, with the data in its current folder.
+  async function makeModule(data, compiled, handlers) {
     const module = await createObuk({
-      obuk: {present: present, textMode: textMode, console: writeConsole, audio: audio,
-        showEvent: showEvent, partFrames: partFrames},
+      obuk: pageSide,
       stdout: lineWriter(handlers.stdout),
       stderr: lineWriter(handlers.stderr),
       onExit: handlers.exit,
       onAbort: handlers.abort,
+      instantiateWasm: (imports, receive) => {
+        WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled), handlers.abort);
+        return {};
+      },
     });
     // Files grow by doubling, as the whole show's sound does in the test mode, rather
     // than by an eighth at a time with a copy each time.
@@ -334,6 +352,19 @@
     for (const file of data) module.FS.writeFile('/data/' + file.name, file.bytes);
     module.FS.chdir('/data');
     return module;
+  }
+
+  // The data and the compiled program, or null with the reason on the strip.
+  async function load() {
+    try {
+      const [data, compiled] = await Promise.all([fetchData(), compileProgram()]);
+      return {data: data, compiled: compiled};
+    } catch (e) {
+      pageLine('obuk: the page did not load: ' + e.message);
+      obuk.error = String(e);
+      obuk.status = -1;
+      return null;
+    }
   }
 
   function base64(bytes) {
@@ -356,16 +387,29 @@
 
   async function realTime() {
     pageLine(StartLine);
-    const dataPromise = fetchData();
-    dataPromise.catch(() => {});
-    let data;
-    try {
-      data = await dataPromise;
-    } catch (e) {
-      pageLine('obuk: the data did not load: ' + e.message);
-      obuk.error = String(e);
-      return;
-    }
+    const loaded = await load();
+    if (!loaded) return;
+    let audio = null;
+    const handlers = {
+      stdout: (line) => console.log(line),
+      stderr: (line) => console.warn(line),
+      exit: (status) => {
+        running = null;
+        if (audio) audio.pump = null;
+        obuk.status = status;
+        showEnd(stoppedText(status), true);
+      },
+      abort: (what) => {
+        running = null;
+        if (audio) audio.pump = null;
+        obuk.error = String(what);
+        obuk.status = -1;
+        showEnd('The show has stopped: ' + what, true);
+      },
+    };
+    // The first instance is made before the gesture, so that the show starts at once.
+    let prepared = makeModule(loaded.data, loaded.compiled, handlers);
+    await prepared;
     obuk.timing.ready = performance.now();
     await new Promise((resolve) => {
       // Escape does not count as a gesture for starting sound.
@@ -380,27 +424,12 @@
       window.addEventListener('pointerdown', start, true);
     });
     obuk.timing.gesture = performance.now();
-    const audio = await openAudio();
+    audio = await openAudio();
+    pageSide.audio = audio;
     obuk.audio = audio ? audio.context : null;
     const play = async () => {
       endBox.hidden = true;
-      const module = await makeModule(data, audio, {
-        stdout: (line) => console.log(line),
-        stderr: (line) => console.warn(line),
-        exit: (status) => {
-          running = null;
-          if (audio) audio.pump = null;
-          obuk.status = status;
-          showEnd(stoppedText(status), true);
-        },
-        abort: (what) => {
-          running = null;
-          if (audio) audio.pump = null;
-          obuk.error = String(what);
-          obuk.status = -1;
-          showEnd('The show has stopped: ' + what, true);
-        },
-      });
+      const module = await prepared;
       obuk.status = null;
       running = module;
       if (audio) audio.pump = () => { if (running) running._obuk_audio_pump(); };
@@ -408,6 +437,7 @@
     };
     document.getElementById('again').onclick = () => {
       document.getElementById('again').blur();
+      prepared = makeModule(loaded.data, loaded.compiled, handlers);
       play();
     };
     play();
@@ -490,8 +520,9 @@
       obuk.status = status;
       showEnd(stoppedText(status), true);
     };
-    const data = await fetchData();
-    module = await makeModule(data, null, {
+    const loaded = await load();
+    if (!loaded) return;
+    module = await makeModule(loaded.data, loaded.compiled, {
       stdout: (line) => console.log(line),
       stderr: (line) => {
         if (TraceLine.test(line)) obuk.trace.push(line);
