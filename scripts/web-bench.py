@@ -89,7 +89,10 @@ def main():
         row('web_show_virtual_vs_native', f'{web / native:.2f}', 'x')
 
         natives = native_part_frames(build)
-        for name in part_frames[-1]:
+        names = list(part_frames[-1])
+        # In the show's order, as the native benchmark lists the parts.
+        names.sort(key=lambda n: list(natives).index(n.replace(' ', '_')) if n.replace(' ', '_') in natives else 99)
+        for name in names:
             key = name.replace(' ', '_')
             median = statistics.median(p[name]['medianMs'] for p in part_frames if name in p)
             note = ''
