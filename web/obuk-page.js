@@ -214,23 +214,25 @@
 
   // The page's audio output: an audio context and a node that plays the program's
   // chunks at their context frames (obuk-audio.js). Null when the browser has none.
-  async function openAudio() {
+  // Made in the gesture's handler; the node comes a moment later, and what the program
+  // sends before then waits for it.
+  function openAudio() {
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextClass) return null;
     let context;
     try {
       context = new AudioContextClass({latencyHint: 'interactive'});
-      await context.resume();
     } catch (e) {
       console.warn('obuk: no audio context:', e);
       return null;
     }
     const rate = context.sampleRate;
+    const waiting = [];
     const audio = {
       context: context,
       rate: rate,
       pump: null,
-      send: null,
+      send: (message, transfer) => waiting.push([message, transfer]),
       nowFrame: () => context.currentTime * rate,
       // The frame coming out of the speakers now: the output's timestamp carried forward
       // on the page's clock, never later than the context's own clock.
@@ -245,34 +247,40 @@
       push: (left, right, at) => audio.send({type: 'chunk', at: at, left: left, right: right}, [left.buffer, right.buffer]),
       stop: () => audio.send({type: 'stop'}, []),
     };
-    let node = null;
-    if (context.audioWorklet && window.AudioWorkletNode) {
-      try {
-        await context.audioWorklet.addModule('obuk-audio.js');
-        node = new AudioWorkletNode(context, 'obuk-output', {numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2]});
-        node.port.onmessage = () => { if (audio.pump) audio.pump(); };
-        audio.send = (message, transfer) => node.port.postMessage(message, transfer);
-      } catch (e) {
-        console.warn('obuk: no audio worklet, using a script processor:', e);
-        node = null;
-      }
-    }
-    if (!node) {
-      // Pages served without a secure context have no audio worklets.
+    const connect = (node, send) => {
+      node.connect(context.destination);
+      audio.send = send;
+      for (const [message, transfer] of waiting) send(message, transfer);
+      waiting.length = 0;
+    };
+    // Pages served without a secure context have no audio worklets: the script processor
+    // plays the chunks on the page instead.
+    const scriptProcessor = () => {
       const queue = new ObukChunkQueue();
-      const frames = 2048;
-      node = context.createScriptProcessor(frames, 0, 2);
+      const node = context.createScriptProcessor(2048, 0, 2);
       node.onaudioprocess = (event) => {
         const out = event.outputBuffer;
         queue.fill(out.getChannelData(0), out.getChannelData(1), Math.round(event.playbackTime * rate), out.length);
         if (audio.pump) audio.pump();
       };
-      audio.send = (message) => {
+      connect(node, (message) => {
         if (message.type === 'chunk') queue.add(message.at, message.left, message.right);
         else queue.clear();
-      };
+      });
+    };
+    context.resume().catch((e) => console.warn('obuk: the audio context does not start:', e));
+    if (!context.audioWorklet || !window.AudioWorkletNode) {
+      scriptProcessor();
+      return audio;
     }
-    node.connect(context.destination);
+    context.audioWorklet.addModule('obuk-audio.js').then(() => {
+      const node = new AudioWorkletNode(context, 'obuk-output', {numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2]});
+      node.port.onmessage = () => { if (audio.pump) audio.pump(); };
+      connect(node, (message, transfer) => node.port.postMessage(message, transfer));
+    }).catch((e) => {
+      console.warn('obuk: no audio worklet, using a script processor:', e);
+      scriptProcessor();
+    });
     return audio;
   }
 
@@ -411,20 +419,20 @@
     let prepared = makeModule(loaded.data, loaded.compiled, handlers);
     await prepared;
     obuk.timing.ready = performance.now();
-    await new Promise((resolve) => {
-      // Escape does not count as a gesture for starting sound.
+    // The sound starts in the gesture's own handler. Escape does not count as a gesture
+    // for starting sound.
+    audio = await new Promise((resolve) => {
       function start(event) {
         if (event.type === 'keydown' && (event.key === 'Escape' || event.ctrlKey || event.metaKey || event.altKey)) return;
         if (event.type === 'keydown') event.preventDefault();
         window.removeEventListener('keydown', start, true);
         window.removeEventListener('pointerdown', start, true);
-        resolve();
+        obuk.timing.gesture = performance.now();
+        resolve(openAudio());
       }
       window.addEventListener('keydown', start, true);
       window.addEventListener('pointerdown', start, true);
     });
-    obuk.timing.gesture = performance.now();
-    audio = await openAudio();
     pageSide.audio = audio;
     obuk.audio = audio ? audio.context : null;
     const play = async () => {

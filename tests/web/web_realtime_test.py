@@ -3,6 +3,7 @@
 key, the output-mode menu appears and animates, Enter starts the show, and ten seconds
 later the title part runs and its picture changes from frame to frame, with the audio
 context running and no error in the browser's console."""
+import os
 import time
 import unittest
 
@@ -77,6 +78,34 @@ class RealTime(unittest.TestCase):
 
         self.assertEqual(browser.js('return obuk.audio && obuk.audio.state'), 'running')
         self.assertIsNone(browser.js('return obuk.status'))
+        self.assertEqual(browser.errors(), [])
+
+    def test_the_buttons_save_a_screenshot_and_go_fullscreen(self):
+        from selenium.webdriver.common.action_chains import ActionChains
+        browser.open()
+        browser.wait_for('return obuk.timing.ready !== undefined', 60, 'the page to load')
+        self.press(' ')
+        browser.wait_for('return obuk.timing.firstMenuFrame !== undefined', 30, 'the menu')
+        with webtest.temporary_folder() as folder:
+            browser.driver.execute_cdp_cmd('Browser.setDownloadBehavior', {'behavior': 'allow', 'downloadPath': folder})
+            browser.driver.find_element('id', 'screenshot').click()
+            end = time.monotonic() + 20
+            names = []
+            while time.monotonic() < end and not names:
+                time.sleep(0.1)
+                names = [n for n in os.listdir(folder) if n.endswith('.png')]
+            self.assertEqual(len(names), 1, os.listdir(folder))
+            self.assertRegex(names[0], r'^obuk-\d{8}-\d{6}\.png$')
+            with open(os.path.join(folder, names[0]), 'rb') as f:
+                width, height, pixels = webtest.png_pixels(f.read())
+        self.assertEqual((width, height), (1600, 1200))
+        self.assertGreater(len(set(pixels[i:i + 3] for i in range(0, len(pixels), 3 * 997))), 4, 'a blank screenshot')
+
+        browser.driver.find_element('id', 'fullscreen').click()
+        browser.wait_for('return document.fullscreenElement && document.fullscreenElement.id === "screen"', 5,
+                         'fullscreen from the button')
+        ActionChains(browser.driver).double_click(browser.driver.find_element('id', 'picture')).perform()
+        browser.wait_for('return document.fullscreenElement === null', 5, 'the end of fullscreen on a double-click')
         self.assertEqual(browser.errors(), [])
 
 

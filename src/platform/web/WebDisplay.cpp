@@ -25,6 +25,7 @@ constexpr int32_t KeyPollMs = 10;
 
 struct PageScreen {
   bool textShowing = false;
+  bool textBlank = true;  // nothing shown on it since it opened
   bool blinkOn = true;
   uint8_t cells[TextScreenBytes] = {};
   std::deque<int32_t> keys;
@@ -61,7 +62,7 @@ bool BlinkPhase() { return (RetraceCount() / 16) % 2 == 0; }
 void PresentText() {
   Screen.blinkOn = BlinkPhase();
   RenderTextScreen(Screen.cells, Screen.blinkOn, TextPixels);
-  Present(TextPixels, TextPixelWidth, TextPixelHeight, WebTextPicture);
+  Present(TextPixels, TextPixelWidth, TextPixelHeight, Screen.textBlank ? WebBlankTextPicture : WebTextPicture);
 }
 
 void RefreshText() {
@@ -133,12 +134,14 @@ void TextScreenOpen() {
   DisplayKitSetOutput(nullptr);
   std::memset(Screen.cells, 0, sizeof Screen.cells);
   Screen.textShowing = true;
+  Screen.textBlank = true;
   PresentText();
 }
 
 void TextScreenShow(const uint8_t* cells) {
   if (Virtual()) return VirtualTextScreenShow(cells);
   std::memcpy(Screen.cells, cells, sizeof Screen.cells);
+  Screen.textBlank = false;
   if (Screen.textShowing) PresentText();
 }
 

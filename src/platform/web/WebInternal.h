@@ -16,7 +16,8 @@ extern WebState Web;
 
 // The page's side, in library_obuk.js. Pixels are RGBA bytes (R first), row after row.
 extern "C" {
-enum WebPictureKind : int32_t { WebShowPicture = 0, WebTextPicture = 1 };
+// A picture of the show, of the text screen, or the text screen as it opens (blank).
+enum WebPictureKind : int32_t { WebShowPicture = 0, WebTextPicture = 1, WebBlankTextPicture = 2 };
 void obuk_present(const uint32_t* rgba, int32_t width, int32_t height, int32_t kind);
 void obuk_text_mode();
 void obuk_console(const char* utf8, int32_t length);
