@@ -28,6 +28,7 @@
     log: [],
     status: null,
     frames: {},
+    wav: null,  // the test mode's sound, once it has ended
     events: [],
     partFrames: {},
     timing: {},

@@ -29,7 +29,6 @@ struct PageScreen {
   bool blinkOn = true;
   uint8_t cells[TextScreenBytes] = {};
   std::deque<int32_t> keys;
-  CloseHandler close = nullptr;
   // Virtual rules: the last picture the virtual screen showed, for the page.
   FrameListener captureListener = nullptr;
   const uint32_t* lastPicture = nullptr;
@@ -183,10 +182,9 @@ int32_t ReadKey() {
   return code;
 }
 
-// A tab has no close button of its own to watch: closing it ends the page.
+// A page has no window of its own to close: closing the tab ends it, program and all.
 void SetCloseHandler(CloseHandler handler) {
-  if (Virtual()) return VirtualSetCloseHandler(handler);
-  Screen.close = handler;
+  if (Virtual()) VirtualSetCloseHandler(handler);
 }
 
 // ---- the virtual rules' pictures ------------------------------------------------
