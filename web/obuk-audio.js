@@ -19,7 +19,8 @@ class ObukChunkQueue {
     this.chunks.length = 0;
   }
 
-  // Fills `count` frames of both channels from context frame `start` on.
+  // Fills `count` frames of both channels from context frame `start` on and returns the
+  // largest magnitude it put there.
   fill(left, right, start, count) {
     left.fill(0);
     right.fill(0);
@@ -40,6 +41,9 @@ class ObukChunkQueue {
       }
     }
     if (done > 0) this.chunks.splice(0, done);
+    let peak = 0;
+    for (let i = 0; i < count; ++i) peak = Math.max(peak, Math.abs(left[i]), Math.abs(right[i]));
+    return peak;
   }
 }
 
@@ -49,6 +53,7 @@ if (typeof registerProcessor === 'function') {
       super();
       this.queue = new ObukChunkQueue();
       this.blocks = 0;
+      this.peak = 0;
       this.port.onmessage = (event) => {
         const message = event.data;
         if (message.type === 'chunk') this.queue.add(message.at, message.left, message.right);
@@ -60,9 +65,13 @@ if (typeof registerProcessor === 'function') {
       const output = outputs[0];
       const left = output[0];
       const right = output.length > 1 ? output[1] : new Float32Array(left.length);
-      this.queue.fill(left, right, currentFrame, left.length);
-      // About every 20 ms the page is asked to mix more, even when its timers sleep.
-      if (++this.blocks % 8 === 0) this.port.postMessage('pump');
+      this.peak = Math.max(this.peak, this.queue.fill(left, right, currentFrame, left.length));
+      // About every 20 ms the page is asked to mix more, even when its timers sleep, and
+      // hears how loud the output was.
+      if (++this.blocks % 8 === 0) {
+        this.port.postMessage({peak: this.peak, frames: 8 * left.length});
+        this.peak = 0;
+      }
       return true;
     }
   }

@@ -33,6 +33,9 @@
     partFrames: {},
     timing: {},
     audio: null,
+    // Real time: frames mixed and sent to the output, frames it played, those of them
+    // not silent, and the loudest sample it played (1 is full scale).
+    sound: {mixed: 0, played: 0, audible: 0, peak: 0},
     error: null,
   };
   window.obuk = obuk;
@@ -245,8 +248,17 @@
         }
         return Math.max(0, Math.min(t, context.currentTime)) * rate;
       },
-      push: (left, right, at) => audio.send({type: 'chunk', at: at, left: left, right: right}, [left.buffer, right.buffer]),
+      push: (left, right, at) => {
+        obuk.sound.mixed += left.length;
+        audio.send({type: 'chunk', at: at, left: left, right: right}, [left.buffer, right.buffer]);
+      },
       stop: () => audio.send({type: 'stop'}, []),
+    };
+    const played = (peak, frames) => {
+      obuk.sound.played += frames;
+      if (peak > 0) obuk.sound.audible += frames;
+      obuk.sound.peak = Math.max(obuk.sound.peak, peak);
+      if (audio.pump) audio.pump();
     };
     const connect = (node, send) => {
       node.connect(context.destination);
@@ -261,8 +273,8 @@
       const node = context.createScriptProcessor(2048, 0, 2);
       node.onaudioprocess = (event) => {
         const out = event.outputBuffer;
-        queue.fill(out.getChannelData(0), out.getChannelData(1), Math.round(event.playbackTime * rate), out.length);
-        if (audio.pump) audio.pump();
+        played(queue.fill(out.getChannelData(0), out.getChannelData(1), Math.round(event.playbackTime * rate), out.length),
+               out.length);
       };
       connect(node, (message) => {
         if (message.type === 'chunk') queue.add(message.at, message.left, message.right);
@@ -276,7 +288,7 @@
     }
     context.audioWorklet.addModule('obuk-audio.js').then(() => {
       const node = new AudioWorkletNode(context, 'obuk-output', {numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2]});
-      node.port.onmessage = () => { if (audio.pump) audio.pump(); };
+      node.port.onmessage = (event) => played(event.data.peak, event.data.frames);
       connect(node, (message, transfer) => node.port.postMessage(message, transfer));
     }).catch((e) => {
       console.warn('obuk: no audio worklet, using a script processor:', e);

@@ -77,6 +77,15 @@ class RealTime(unittest.TestCase):
         self.changes_within(1, 'the title')
 
         self.assertEqual(browser.js('return obuk.audio && obuk.audio.state'), 'running')
+        # The music is mixed at the context's rate, ahead of the clock, and played: the
+        # time since the music started is not silent.
+        sound = browser.js('return obuk.sound')
+        rate = browser.js('return obuk.audio.sampleRate')
+        playing = browser.js('return (performance.now() - obuk.events.find(e => e.kind === "music").at) / 1000')
+        self.assertGreater(playing, 3)
+        self.assertGreater(sound['mixed'], playing * rate)
+        self.assertGreater(sound['audible'], (playing - 1) * rate * 0.9, sound)
+        self.assertGreater(sound['peak'], 0.05, sound)
         self.assertIsNone(browser.js('return obuk.status'))
         self.assertEqual(browser.errors(), [])
 
