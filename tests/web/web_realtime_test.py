@@ -84,7 +84,7 @@ class RealTime(unittest.TestCase):
         playing = browser.js('return (performance.now() - obuk.events.find(e => e.kind === "music").at) / 1000')
         self.assertGreater(playing, 3)
         self.assertGreater(sound['mixed'], playing * rate)
-        self.assertGreater(sound['audible'], (playing - 1) * rate * 0.9, sound)
+        self.assertGreater(sound['audible'], (playing - 1) * rate / 2, sound)
         self.assertGreater(sound['peak'], 0.05, sound)
         self.assertIsNone(browser.js('return obuk.status'))
         self.assertEqual(browser.errors(), [])

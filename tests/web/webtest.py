@@ -101,7 +101,7 @@ def start_chromium():
     try:
         return webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
     except Exception as e:  # any failure to start: no driver, no browser, no display
-        skip('Chromium cannot start: ' + str(e).strip().splitlines()[0])
+        skip('Chromium cannot start: ' + (str(e).strip().splitlines() or [type(e).__name__])[0])
 
 
 def skip(reason):
