@@ -33,13 +33,16 @@ struct PageTimer {
 
 PageTimer Timer;
 
-// Calls the callback for every tick due by start + k / 70 s. After a long stall (the tab
-// was hidden) it counts afresh instead of running a burst of late ticks.
+// Calls the callback for every tick due by start + k / 70 s. A hidden tab wakes the show
+// about once a second, and its frames then take a second's ticks at once, so that the
+// pictures keep time with the music; after a longer stall (a tab throttled for minutes,
+// a paused debugger) it counts afresh instead of running a burst of late ticks.
 void RunDueTicks() {
+  constexpr uint64_t StallTicks = 10 * 70;
   if (!Timer.callback) return;
   const double now = WebNow();
   uint64_t due = static_cast<uint64_t>((now - Timer.start) * 70.0 / 1000.0);
-  if (due > Timer.done + 70) {
+  if (due > Timer.done + StallTicks) {
     Timer.start = now;
     Timer.done = 0;
     due = 0;
