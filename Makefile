@@ -7,7 +7,7 @@ WEB_BUILD := build-web
 PORT ?= 8000
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test build setup setup-test bench fuzz fuzz-build fuzz-smoke video clean web web-build serve
+.PHONY: run test build setup setup-test bench fuzz fuzz-build fuzz-smoke video package clean web web-build serve
 
 setup:
 	@scripts/setup.sh run
@@ -36,6 +36,13 @@ test: setup-test
 video: build
 	@scripts/setup.sh video
 	cd $(BUILD)/data && ../obuk-capture --progress --video ../obuk.mp4
+
+# The Debian package, build/obuk_VERSION_ARCH.deb, checked by lintian.
+package: build
+	@scripts/setup.sh package
+	rm -f $(BUILD)/obuk_*.deb
+	cd $(BUILD) && cpack
+	lintian $(BUILD)/obuk_*.deb
 
 bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)

@@ -20,9 +20,16 @@ struct RunResult {
   std::string error;
 };
 
+// A word for the shell, whatever the checkout's path holds.
+std::string ShellWord(const std::string& word) {
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 RunResult RunCapture(const std::string& options) {
-  const std::string command = std::string("cd " OBUK_DATA_DIR " && " OBUK_BINARY_DIR "/obuk-capture ") + options +
-                              " 2>&1 >/dev/null";
+  const std::string command = "cd " + ShellWord(OBUK_DATA_DIR) + " && " + ShellWord(OBUK_BINARY_DIR "/obuk-capture") +
+                              " " + options + " 2>&1 >/dev/null";
   RunResult result;
   std::FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) {

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the Debian packages the project needs, only those that are missing.
-# Usage: scripts/setup.sh [run|test|video|web]
+# Usage: scripts/setup.sh [run|test|video|package|latency|web]
 set -e
 packages="cmake make g++ pkg-config libsdl2-dev libx11-dev libxmp-dev zlib1g-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev"
 # The browser build: Emscripten, and dpkg-dev for the zlib, libpng and libxmp sources it
@@ -11,8 +11,17 @@ if [ "$1" = "test" ]; then
   # the fuzz smoke run clang, the browser tests the web set.
   packages="$packages xvfb xauth xdotool ffmpeg clang libclang-rt-14-dev $web"
 fi
+if [ "$1" = "test" ] || [ "$1" = "package" ]; then
+  # The Debian package: its dependencies (dpkg-shlibdeps, file), its checkers, and man
+  # for the manual pages.
+  packages="$packages dpkg-dev file lintian desktop-file-utils appstream man-db"
+fi
 if [ "$1" = "video" ]; then
   packages="$packages ffmpeg"
+fi
+if [ "$1" = "latency" ]; then
+  # scripts/audiolag.sh: a sound server with a null sink, and its client library.
+  packages="$packages pulseaudio pulseaudio-utils libpulse-dev"
 fi
 if [ "$1" = "web" ]; then
   packages="$packages $web"

@@ -1,30 +1,137 @@
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "content/Content.h"
+#include "content/Icon.h"
 #include "writers/ArchiveWriter.h"
+#include "writers/PngWriter.h"
 
-// obuk-makedata DIR: writes the archive and the three modules into DIR.
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: obuk-makedata DIR\n");
-    return 2;
+#ifndef OBUK_VERSION
+#define OBUK_VERSION "unknown"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* HelpText =
+    "Usage: obuk-makedata [--icons ICONDIR] DIR\n"
+    "  or:  obuk-makedata --icons ICONDIR\n"
+    "Writes the show's data into DIR: the archive obuk.dat and the music modules\n"
+    "tsss.xm, gosub2.xm and greet.xm, the same bytes on every run. DIR and its\n"
+    "parents are made when they are missing.\n"
+    "\n"
+    "  --icons ICONDIR   write the application icon as ICONDIR/NxN/apps/obuk.png,\n"
+    "                    N = 16, 22, 24, 32, 48, 64, 128, 256 (a hicolor theme tree)\n"
+    "  --help            print this text and stop\n"
+    "  --version         print the version and stop\n"
+    "\n"
+    "Status: 0 when every file is written, 1 when a file or folder cannot be written,\n"
+    "2 for a mistake in the options.\n";
+
+struct MakeDataOptions {
+  std::string dataDir;  // empty: no data
+  std::string iconDir;  // empty: no icon
+};
+
+// False, with the hint already printed, for a mistake in the options.
+bool ParseOptions(int argc, char** argv, MakeDataOptions& options, bool& stop) {
+  bool optionsEnd = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (!optionsEnd && arg == "--") {
+      optionsEnd = true;
+    } else if (!optionsEnd && arg == "--help") {
+      std::fputs(HelpText, stdout);
+      stop = true;
+      return true;
+    } else if (!optionsEnd && arg == "--version") {
+      std::printf("obuk-makedata (OBUK) %s\n", OBUK_VERSION);
+      stop = true;
+      return true;
+    } else if (!optionsEnd && (arg == "--icons" || arg.rfind("--icons=", 0) == 0)) {
+      if (arg == "--icons" && i + 1 >= argc) {
+        std::fprintf(stderr, "obuk-makedata: --icons needs a folder (see --help)\n");
+        return false;
+      }
+      options.iconDir = arg == "--icons" ? argv[++i] : arg.substr(std::strlen("--icons="));
+      if (options.iconDir.empty()) {
+        std::fprintf(stderr, "obuk-makedata: --icons needs a folder (see --help)\n");
+        return false;
+      }
+    } else if (!optionsEnd && arg.size() > 1 && arg[0] == '-') {
+      std::fprintf(stderr, "obuk-makedata: unknown option '%s' (see --help)\n", arg.c_str());
+      return false;
+    } else if (arg.empty()) {
+      std::fprintf(stderr, "obuk-makedata: an empty folder name (see --help)\n");
+      return false;
+    } else if (!options.dataDir.empty()) {
+      std::fprintf(stderr, "obuk-makedata: more than one data folder: '%s' (see --help)\n", arg.c_str());
+      return false;
+    } else {
+      options.dataDir = arg;
+    }
   }
-  const std::string dir = argv[1];
+  if (options.dataDir.empty() && options.iconDir.empty()) {
+    std::fprintf(stderr, "obuk-makedata: no folder given (see --help)\n");
+    return false;
+  }
+  return true;
+}
+
+bool MakeFolder(const fs::path& dir) {
+  std::error_code error;
+  fs::create_directories(dir, error);
+  if (fs::is_directory(dir)) return true;
+  std::fprintf(stderr, "obuk-makedata: cannot make the folder %s: %s\n", dir.c_str(),
+               error ? error.message().c_str() : "a file has that name");
+  return false;
+}
+
+bool WriteData(const fs::path& dir) {
+  if (!MakeFolder(dir)) return false;
   std::vector<ArchiveFile> files;
   AddPictures(files);
   AddFonts(files);
   AddRelief(files);
   AddModels(files);
   AddPaths(files);
-  const bool ok = WriteFileBytes(dir + "/obuk.dat", GzipBytes(BuildArchiveContent(files))) &&
-                  WriteFileBytes(dir + "/tsss.xm", ComposeTitleModule()) &&
-                  WriteFileBytes(dir + "/gosub2.xm", ComposeTunnelModule()) &&
-                  WriteFileBytes(dir + "/greet.xm", ComposeGreetingsModule());
-  if (!ok) {
-    std::fprintf(stderr, "obuk-makedata: cannot write into %s\n", dir.c_str());
-    return 1;
+  const bool ok = WriteFileBytes(dir / "obuk.dat", GzipBytes(BuildArchiveContent(files))) &&
+                  WriteFileBytes(dir / "tsss.xm", ComposeTitleModule()) &&
+                  WriteFileBytes(dir / "gosub2.xm", ComposeTunnelModule()) &&
+                  WriteFileBytes(dir / "greet.xm", ComposeGreetingsModule());
+  if (!ok) std::fprintf(stderr, "obuk-makedata: cannot write into %s\n", dir.c_str());
+  return ok;
+}
+
+bool WriteIcons(const fs::path& dir) {
+  for (const IconPicture& icon : MakeIcons()) {
+    const std::string size = std::to_string(icon.size);
+    const fs::path folder = dir / (size + "x" + size) / "apps";
+    if (!MakeFolder(folder)) return false;
+    const std::vector<uint8_t> png = WritePngRgba(icon.size, icon.size, icon.pixels);
+    if (png.empty() || !WriteFileBytes(folder / "obuk.png", png)) {
+      std::fprintf(stderr, "obuk-makedata: cannot write into %s\n", folder.c_str());
+      return false;
+    }
   }
+  return true;
+}
+
+}  // namespace
+
+// obuk-makedata DIR: writes the archive and the three modules into DIR; --icons: the
+// application icon.
+int main(int argc, char** argv) {
+  MakeDataOptions options;
+  bool stop = false;
+  if (!ParseOptions(argc, argv, options, stop)) return 2;
+  if (stop) return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  if (!options.dataDir.empty() && !WriteData(options.dataDir)) return 1;
+  if (!options.iconDir.empty() && !WriteIcons(options.iconDir)) return 1;
   return 0;
 }

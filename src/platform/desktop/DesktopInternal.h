@@ -49,5 +49,5 @@ bool DesktopTextShowing();
 void DesktopRefreshText();
 
 // Where screenshots go: $XDG_PICTURES_DIR, the pictures folder of the user's
-// user-dirs.dirs, ~/Pictures, or the current folder; a fresh file name in it.
+// user-dirs.dirs, ~/Pictures, the home folder, or the current folder; a fresh file name in it.
 std::string DesktopScreenshotPath();

@@ -38,6 +38,9 @@ std::string PicturesFolder() {
     if (!fromDirs.empty() && fs::is_directory(fromDirs, error)) return fromDirs;
     const fs::path pictures = fs::path(home) / "Pictures";
     if (fs::is_directory(pictures, error)) return pictures.string();
+    // The installed launcher starts the show in its read-only data folder, so the home
+    // folder comes before the current one.
+    if (fs::is_directory(home, error)) return home;
   }
   return fs::current_path(error).string();
 }

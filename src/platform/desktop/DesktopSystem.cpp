@@ -110,12 +110,17 @@ void AudioCallback(void*, Uint8* stream, int length) {
 // a device's latency, but how each driver feeds its device says it: the disk and dummy
 // drivers write a buffer as soon as it is made and then wait as long as it plays; the
 // sound servers are asked for a latency of one buffer; ALSA keeps two periods of one
-// buffer each and asks for the next when one is left.
+// buffer each and asks for the next when one is left. A sound server also renders in
+// blocks of its own (PulseAudio's null sink: 5.8 ms), so a buffer is heard up to a block
+// later than one buffer's time says: measured there, one buffer showed sync values up to
+// 5 ms before their sound, and a quarter of a buffer more (5.8 ms at 1,024 frames) keeps
+// them from ever coming early.
 int64_t DriverLatencyFrames(const char* driver, int32_t bufferFrames) {
-  if (!driver) return bufferFrames;
+  const int64_t buffer = bufferFrames;
+  if (!driver) return buffer + buffer / 4;
   if (SDL_strcmp(driver, "disk") == 0 || SDL_strcmp(driver, "dummy") == 0) return 0;
-  if (SDL_strcmp(driver, "alsa") == 0) return 2 * static_cast<int64_t>(bufferFrames);
-  return bufferFrames;
+  if (SDL_strcmp(driver, "alsa") == 0) return 2 * buffer;
+  return buffer + buffer / 4;
 }
 
 // The null device of --no-sound: a buffer every 1,024 frames' time on steady deadlines,
