@@ -3,9 +3,11 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 ASAN_BUILD := build-asan
 FUZZ_BUILD := build-fuzz
+WEB_BUILD := build-web
+PORT ?= 8000
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test build setup setup-test bench fuzz fuzz-build fuzz-smoke video package clean
+.PHONY: run test build setup setup-test bench fuzz fuzz-build fuzz-smoke video package clean web web-build serve
 
 setup:
 	@scripts/setup.sh run
@@ -21,8 +23,9 @@ run: build
 	cd $(BUILD)/data && ../obuk
 
 test: setup-test
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOBUK_WEB_SITE=$(abspath $(WEB_BUILD))/site
 	cmake --build $(BUILD) -j $(JOBS)
+	@$(MAKE) --no-print-directory web-build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DOBUK_SANITIZE=ON -DOBUK_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
@@ -44,6 +47,27 @@ package: build
 bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
 	scripts/bench.sh $(BUILD)
+	@scripts/setup.sh web
+	@$(MAKE) --no-print-directory web-build >/dev/null
+	scripts/web-bench.py $(WEB_BUILD)/site $(BUILD)
+
+# The show in a web browser: $(WEB_BUILD)/site/ holds the page, the module and the data;
+# `make serve` serves it on 127.0.0.1:$(PORT). zlib, libpng and libxmp are built for
+# WebAssembly from Debian's source packages once per build folder.
+web: setup
+	@scripts/setup.sh web
+	@$(MAKE) --no-print-directory web-build
+
+web-build:
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) --target obuk-makedata -j $(JOBS)
+	JOBS=$(JOBS) scripts/web-deps.sh $(WEB_BUILD)/deps
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DOBUK_WEB_DEPS=$(abspath $(WEB_BUILD))/deps -DOBUK_MAKEDATA=$(abspath $(BUILD))/obuk-makedata >/dev/null
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+
+serve: web
+	scripts/serve-web.py $(WEB_BUILD)/site $(PORT)
 
 fuzz-build:
 	@if command -v clang++ >/dev/null 2>&1; then \
@@ -59,4 +83,4 @@ fuzz-smoke: fuzz-build
 	@if command -v clang++ >/dev/null 2>&1; then scripts/fuzz.sh $(FUZZ_BUILD) 5; fi
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

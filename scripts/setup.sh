@@ -3,10 +3,13 @@
 # Usage: scripts/setup.sh [run|test|video|package|latency|web]
 set -e
 packages="cmake make g++ pkg-config libsdl2-dev libx11-dev libxmp-dev zlib1g-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev"
+# The browser build: Emscripten, and dpkg-dev for the zlib, libpng and libxmp sources it
+# compiles; its tests drive Chromium through Selenium.
+web="emscripten dpkg-dev chromium chromium-driver python3-selenium"
 if [ "$1" = "test" ]; then
   # Every test runs: the real-window test needs the X tools, the video tests ffmpeg,
-  # the fuzz smoke run clang.
-  packages="$packages xvfb xauth xdotool ffmpeg clang libclang-rt-14-dev"
+  # the fuzz smoke run clang, the browser tests the web set.
+  packages="$packages xvfb xauth xdotool ffmpeg clang libclang-rt-14-dev $web"
 fi
 if [ "$1" = "test" ] || [ "$1" = "package" ]; then
   # The Debian package: its dependencies (dpkg-shlibdeps, file), its checkers, and man
@@ -20,6 +23,25 @@ if [ "$1" = "latency" ]; then
   # scripts/audiolag.sh: a sound server with a null sink, and its client library.
   packages="$packages pulseaudio pulseaudio-utils libpulse-dev"
 fi
+if [ "$1" = "web" ]; then
+  packages="$packages $web"
+fi
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+updated=""
+# apt-get source needs deb-src entries for the suites the binary packages come from.
+case "$1" in
+  test|web)
+    if ! grep -rqs '^[[:space:]]*\(deb-src\|Types:.*deb-src\)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+      codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+      echo "Adding the Debian source entries (deb-src) for apt-get source"
+      printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s %s-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+        "$codename" "$codename" |
+        $sudo tee /etc/apt/sources.list.d/obuk-sources.sources >/dev/null
+      $sudo apt-get update -qq || true
+      updated=1
+    fi
+    ;;
+esac
 missing=""
 for p in $packages; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -28,6 +50,5 @@ for p in $packages; do
 done
 [ -z "$missing" ] && exit 0
 echo "Installing:$missing"
-if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-$sudo apt-get update -qq || true
+[ -n "$updated" ] || $sudo apt-get update -qq || true
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing

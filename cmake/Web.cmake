@@ -1,0 +1,85 @@
+# The show in a web browser: the same libraries compiled to WebAssembly with Emscripten,
+# the web backend, and the capture program for the page's test mode, linked into one
+# module (obuk.js + obuk.wasm) beside the page and the data in ${CMAKE_BINARY_DIR}/site.
+#
+# Configure with `emcmake cmake` and two settings (the Makefile's `web` target does):
+#   OBUK_WEB_DEPS  the folder scripts/web-deps.sh filled with zlib, libpng and libxmp
+#   OBUK_MAKEDATA  the native obuk-makedata, which writes the four data files
+
+set(OBUK_WEB_DEPS "${CMAKE_BINARY_DIR}/deps" CACHE PATH "WebAssembly builds of zlib, libpng and libxmp")
+set(OBUK_MAKEDATA "" CACHE FILEPATH "The native obuk-makedata program")
+foreach(lib z png xmp)
+  if(NOT EXISTS "${OBUK_WEB_DEPS}/lib/lib${lib}.a")
+    message(FATAL_ERROR "${OBUK_WEB_DEPS}/lib/lib${lib}.a is missing: run scripts/web-deps.sh ${OBUK_WEB_DEPS}")
+  endif()
+endforeach()
+if(NOT EXISTS "${OBUK_MAKEDATA}")
+  message(FATAL_ERROR "OBUK_MAKEDATA must name the native obuk-makedata program")
+endif()
+
+# WebAssembly SIMD, with the SSE2 intrinsics of the effects translated to it; the C++20
+# library functions that Emscripten's libc++ lacks.
+add_compile_options(-msimd128 -msse2
+  "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/web/LibcxxCompat.h>")
+
+# The libraries under the names the native build finds them by.
+add_library(ZLIB::ZLIB INTERFACE IMPORTED)
+target_include_directories(ZLIB::ZLIB INTERFACE "${OBUK_WEB_DEPS}/include")
+target_link_libraries(ZLIB::ZLIB INTERFACE "${OBUK_WEB_DEPS}/lib/libz.a")
+add_library(PkgConfig::PNG INTERFACE IMPORTED)
+target_link_libraries(PkgConfig::PNG INTERFACE "${OBUK_WEB_DEPS}/lib/libpng.a" ZLIB::ZLIB)
+add_library(PkgConfig::XMP INTERFACE IMPORTED)
+target_link_libraries(PkgConfig::XMP INTERFACE "${OBUK_WEB_DEPS}/lib/libxmp.a" ZLIB::ZLIB)
+add_library(Threads::Threads INTERFACE IMPORTED)
+
+function(obuk_web_site)
+  set(site "${CMAKE_BINARY_DIR}/site")
+  set(web_dir "${CMAKE_CURRENT_SOURCE_DIR}/src/platform/web")
+
+  # The virtual backend, under the names the web backend calls it by in the test mode.
+  add_library(obuk_web_virtual STATIC ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/virtual/VirtualPlatform.cpp)
+  target_include_directories(obuk_web_virtual PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_compile_options(obuk_web_virtual PRIVATE "SHELL:-include ${web_dir}/VirtualRenames.h")
+  target_link_libraries(obuk_web_virtual PUBLIC obuk_platform_common)
+
+  # The capture program for the test mode: its main is called by the web backend's.
+  file(GLOB capture_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/capture/*.cpp)
+  add_library(obuk_web_capture STATIC ${capture_sources})
+  # Its show-event listener is heard through the web backend's, which tells the page.
+  target_compile_definitions(obuk_web_capture PRIVATE main=CaptureMain SetShowEventListener=CaptureSetShowEventListener)
+  target_link_libraries(obuk_web_capture PUBLIC obuk_show obuk_web_virtual PkgConfig::PNG)
+
+  file(GLOB web_sources CONFIGURE_DEPENDS ${web_dir}/*.cpp)
+  add_executable(obuk ${web_sources})
+  target_link_libraries(obuk PRIVATE obuk_web_capture obuk_show obuk_web_virtual obuk_platform_common)
+  set_target_properties(obuk PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${site}" LINK_DEPENDS "${web_dir}/library_obuk.js")
+  target_link_options(obuk PRIVATE
+    --js-library "${web_dir}/library_obuk.js"
+    # The show's loops block: the present, the retrace wait and the key read sleep through
+    # Asyncify.
+    -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
+    "SHELL:-sASYNCIFY_IMPORTS=['obuk_wait_frame','obuk_yield']"
+    -sMODULARIZE=1 -sEXPORT_NAME=createObuk -sENVIRONMENT=web
+    -sINVOKE_RUN=0 -sEXIT_RUNTIME=1
+    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
+    "SHELL:-sEXPORTED_RUNTIME_METHODS=['FS','MEMFS','callMain']"
+    "SHELL:-sEXPORTED_FUNCTIONS=['_main','_obuk_key','_obuk_audio_pump']")
+
+  # The page, and the data written by the native data builder.
+  file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/*)
+  set(page_outputs)
+  foreach(file ${page_files})
+    get_filename_component(name ${file} NAME)
+    add_custom_command(OUTPUT "${site}/${name}" COMMAND ${CMAKE_COMMAND} -E copy "${file}" "${site}/${name}"
+                       DEPENDS "${file}")
+    list(APPEND page_outputs "${site}/${name}")
+  endforeach()
+  set(data_files "${site}/obuk.dat" "${site}/tsss.xm" "${site}/gosub2.xm" "${site}/greet.xm")
+  add_custom_command(
+    OUTPUT ${data_files}
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${site}"
+    COMMAND "${OBUK_MAKEDATA}" "${site}"
+    DEPENDS "${OBUK_MAKEDATA}"
+    COMMENT "Writing the show's data into ${site}")
+  add_custom_target(obuk_site ALL DEPENDS ${page_outputs} ${data_files})
+endfunction()

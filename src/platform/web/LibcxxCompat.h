@@ -1,0 +1,14 @@
+#pragma once
+// Emscripten 3.1.6 comes with the libc++ of LLVM 14, which lacks a few C++20 library
+// functions that the show uses; the browser build includes this header first.
+#include <memory>
+
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 15000 && !defined(__cpp_lib_smart_ptr_for_overwrite)
+namespace std {
+template <typename T>
+  requires is_unbounded_array_v<T>
+unique_ptr<T> make_unique_for_overwrite(size_t size) {
+  return unique_ptr<T>(new remove_extent_t<T>[size]);
+}
+}  // namespace std
+#endif

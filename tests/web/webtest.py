@@ -1,0 +1,235 @@
+"""What the browser tests share: the site served on 127.0.0.1, headless Chromium driven
+by Selenium, the page's test mode, the native obuk-capture to compare with, and PNG
+pixels.
+
+Every test program takes --site (the web build's site folder), --capture (the native
+obuk-capture) and --data (its data folder). When Chromium cannot start, the program
+prints one line saying so and exits with SKIPPED, which CTest reports as skipped.
+"""
+import argparse
+import importlib.util
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import zlib
+
+SKIPPED = 77
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# A line of the capture's trace: virtual seconds and what happened.
+TRACE_LINE = re.compile(r'^-?\d+\.\d{3} (start|end|music|sync) ')
+
+settings = argparse.Namespace(site=None, capture=None, data=None)
+
+
+def parse_arguments():
+    """Reads the common options and leaves the rest for unittest."""
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument('--site', required=True)
+    parser.add_argument('--capture', required=True)
+    parser.add_argument('--data', required=True)
+    known, rest = parser.parse_known_args()
+    settings.site = os.path.abspath(known.site)
+    settings.capture = os.path.abspath(known.capture)
+    settings.data = os.path.abspath(known.data)
+    return [sys.argv[0]] + rest
+
+
+# ---- the site and the browser ---------------------------------------------------------
+
+def _serve_module():
+    spec = importlib.util.spec_from_file_location('serve_web', os.path.join(SOURCE_DIR, 'scripts', 'serve-web.py'))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+class Browser:
+    """The site on a free port of 127.0.0.1 and one headless Chromium for the whole program."""
+
+    def __init__(self):
+        self.server = _serve_module().make_server(settings.site, 0, quiet=True)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.base = f'http://127.0.0.1:{self.server.server_address[1]}/'
+        self.driver = start_chromium()
+
+    def close(self):
+        self.driver.quit()
+        self.server.shutdown()
+        self.server.server_close()
+
+    def open(self, query=''):
+        self.driver.get(self.base + 'index.html' + (('?' + query) if query else ''))
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def wait_for(self, script, timeout, what):
+        """Polls a script until it gives a true value; fails after `timeout` seconds."""
+        end = time.monotonic() + timeout
+        while True:
+            value = self.js(script)
+            if value:
+                return value
+            if time.monotonic() > end:
+                raise AssertionError(f'timed out after {timeout} s waiting for {what}')
+            time.sleep(0.1)
+
+    def errors(self):
+        """The browser console's error entries since the last call."""
+        return [entry for entry in self.driver.get_log('browser') if entry['level'] == 'SEVERE']
+
+
+def start_chromium():
+    """Headless Chromium through chromedriver; skips the whole program when it cannot start."""
+    try:
+        from selenium import webdriver
+        from selenium.webdriver.chrome.options import Options
+        from selenium.webdriver.chrome.service import Service
+    except ImportError as e:
+        skip(f'Selenium is not importable by {sys.executable} ({e})')
+    options = Options()
+    for argument in ['--headless=new', '--no-sandbox', '--autoplay-policy=no-user-gesture-required',
+                     '--window-size=1024,768', '--disable-dev-shm-usage', '--mute-audio']:
+        options.add_argument(argument)
+    options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
+    try:
+        return webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+    except Exception as e:  # any failure to start: no driver, no browser, no display
+        skip('Chromium cannot start: ' + (str(e).strip().splitlines() or [type(e).__name__])[0])
+
+
+def skip(reason):
+    print(f'skipped: {reason}', flush=True)
+    sys.exit(SKIPPED)
+
+
+def encode_query(params):
+    """The test mode's query: names and values as the page reads them (percent-encoded,
+    '+' and ',' kept readable where they are safe)."""
+    from urllib.parse import quote
+    return '&'.join(['virtual'] + [name + '=' + quote(str(value), safe=':,.') for name, value in params])
+
+
+class VirtualRun:
+    """One run of the page's test mode, once it has ended."""
+
+    def __init__(self, browser, params, timeout=240):
+        browser.open(encode_query(params))
+        browser.wait_for('return window.obuk && window.obuk.status !== null', timeout, 'the test mode to end')
+        result = browser.js('return {status: obuk.status, console: obuk.console, trace: obuk.trace, log: obuk.log,'
+                            ' frames: obuk.frames, error: obuk.error, timing: obuk.timing}')
+        self.browser = browser
+        self.status = result['status']
+        self.console = result['console']
+        self.trace = result['trace']
+        self.log = result['log']
+        self.frames = result['frames']
+        self.error = result['error']
+        self.seconds = (result['timing']['end'] - result['timing']['start']) / 1000
+
+    def wav(self):
+        import base64
+        text = self.browser.js('return obuk.wav')
+        return base64.b64decode(text) if text else None
+
+
+# ---- the native capture ---------------------------------------------------------------
+
+class NativeRun:
+    """obuk-capture on the data folder, with the options the page's parameters stand for."""
+
+    def __init__(self, args):
+        result = subprocess.run([settings.capture] + args, cwd=settings.data, capture_output=True, timeout=600)
+        self.status = result.returncode
+        self.console = result.stdout.decode('utf-8')
+        lines = result.stderr.decode('utf-8').splitlines()
+        self.trace = [line for line in lines if TRACE_LINE.match(line)]
+        self.log = [line for line in lines if not TRACE_LINE.match(line)]
+
+
+def part_spans(trace):
+    """(name, start, end) of each part and hold, from a trace."""
+    spans, open_parts = [], {}
+    for line in trace:
+        seconds, kind, rest = line.split(' ', 2)
+        if kind == 'start':
+            open_parts[rest] = float(seconds)
+        elif kind == 'end' and rest in open_parts:
+            spans.append((rest, open_parts.pop(rest), float(seconds)))
+    return spans
+
+
+# ---- pictures -------------------------------------------------------------------------
+
+def png_pixels(data):
+    """(width, height, RGB bytes) of an 8-bit RGB or RGBA PNG without interlacing."""
+    if data[:8] != b'\x89PNG\r\n\x1a\n':
+        raise ValueError('not a PNG file')
+    at, idat, header = 8, [], None
+    while at < len(data):
+        length, kind = struct.unpack('>I4s', data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b'IHDR':
+            header = struct.unpack('>IIBBBBB', body)
+        elif kind == b'IDAT':
+            idat.append(body)
+        at += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace:
+        raise ValueError(f'PNG of depth {depth}, colour type {colour}, interlace {interlace} is not read here')
+    channels = 3 if colour == 2 else 4
+    raw = zlib.decompress(b''.join(idat))
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        line = raw[y * (stride + 1):(y + 1) * (stride + 1)]
+        kind, row = line[0], bytearray(line[1:])
+        for x in range(stride):
+            a = row[x - channels] if x >= channels else 0
+            b = previous[x]
+            c = previous[x - channels] if x >= channels else 0
+            if kind == 1:
+                row[x] = (row[x] + a) & 0xFF
+            elif kind == 2:
+                row[x] = (row[x] + b) & 0xFF
+            elif kind == 3:
+                row[x] = (row[x] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                row[x] = (row[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        rows.append(bytes(row))
+        previous = row
+    pixels = b''.join(rows)
+    if channels == 4:
+        pixels = b''.join(pixels[i:i + 3] for i in range(0, len(pixels), 4))
+    return width, height, pixels
+
+
+def data_url_bytes(url):
+    import base64
+    prefix = 'data:image/png;base64,'
+    if not url.startswith(prefix):
+        raise ValueError('not a PNG data URL: ' + url[:40])
+    return base64.b64decode(url[len(prefix):])
+
+
+def pixel_differences(a, b):
+    """How many pixels of two RGB byte strings differ."""
+    return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
+
+
+def temporary_folder():
+    return tempfile.TemporaryDirectory(prefix='obuk-web-test-')
+
+
+def main():
+    """Runs the unittest cases of the calling program with one browser for all of them."""
+    argv = parse_arguments()
+    unittest.main(argv=argv, verbosity=2)
