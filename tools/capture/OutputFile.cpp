@@ -32,7 +32,10 @@ const char* KindOf(fs::file_type type) {
 unsigned NewFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  return 0666u & ~static_cast<unsigned>(mask);
+  // The owner can always read and write what was asked for: a mask that says otherwise
+  // (the browser build's file system reports one that clears every bit) would leave a file
+  // nobody can open.
+  return (0666u & ~static_cast<unsigned>(mask)) | 0600u;
 }
 
 }  // namespace
