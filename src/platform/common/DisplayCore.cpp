@@ -43,3 +43,16 @@ bool DisplayKitConvert() {
   mode->decode(*mode, TheDisplay.output, TheDisplay.screen);
   return true;
 }
+
+// The surface's side of the display is the same on every backend: only opening,
+// closing and showing differ.
+int32_t DisplayMode() { return TheDisplay.mode ? TheDisplay.mode->id : 0; }
+void DisplayCreateSurface(int32_t formatId) { DisplayKitCreateSurface(formatId); }
+int32_t DisplaySurfaceFormat() { return TheDisplay.surfaceFormat; }
+
+void* DisplayLock() {
+  TheDisplay.locked = true;
+  return DisplayKitPixels();
+}
+
+void DisplayUnlock() { TheDisplay.locked = false; }

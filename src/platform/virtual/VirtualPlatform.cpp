@@ -280,17 +280,6 @@ bool DisplayOpen(int32_t modeId) {
 
 bool DisplayUsable() { return TheDisplay.mode != nullptr; }
 void DisplayClose() { DisplayKitSetOutput(nullptr); }
-int32_t DisplayMode() { return TheDisplay.mode ? TheDisplay.mode->id : 0; }
-void DisplayCreateSurface(int32_t formatId) { DisplayKitCreateSurface(formatId); }
-int32_t DisplaySurfaceFormat() { return TheDisplay.surfaceFormat; }
-
-void* DisplayLock() {
-  TheDisplay.locked = true;
-  return DisplayKitPixels();
-}
-
-void DisplayUnlock() { TheDisplay.locked = false; }
-
 void DisplayUpdate() {
   if (DisplayKitConvert() && Machine.frameListener)
     Machine.frameListener(Machine.ticks, TheDisplay.screen, TheDisplay.output.width, TheDisplay.output.height);

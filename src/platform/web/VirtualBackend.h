@@ -12,11 +12,6 @@
 bool VirtualDisplayOpen(int32_t modeId);
 bool VirtualDisplayUsable();
 void VirtualDisplayClose();
-int32_t VirtualDisplayMode();
-void VirtualDisplayCreateSurface(int32_t formatId);
-int32_t VirtualDisplaySurfaceFormat();
-void* VirtualDisplayLock();
-void VirtualDisplayUnlock();
 void VirtualDisplayUpdate();
 void VirtualDisplayToTextMode();
 void VirtualTextScreenOpen();

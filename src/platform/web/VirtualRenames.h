@@ -5,11 +5,6 @@
 #define DisplayOpen VirtualDisplayOpen
 #define DisplayUsable VirtualDisplayUsable
 #define DisplayClose VirtualDisplayClose
-#define DisplayMode VirtualDisplayMode
-#define DisplayCreateSurface VirtualDisplayCreateSurface
-#define DisplaySurfaceFormat VirtualDisplaySurfaceFormat
-#define DisplayLock VirtualDisplayLock
-#define DisplayUnlock VirtualDisplayUnlock
 #define DisplayUpdate VirtualDisplayUpdate
 #define DisplayToTextMode VirtualDisplayToTextMode
 #define TextScreenOpen VirtualTextScreenOpen

@@ -96,17 +96,6 @@ void DisplayClose() {
   DisplayKitSetOutput(nullptr);
 }
 
-int32_t DisplayMode() { return TheDisplay.mode ? TheDisplay.mode->id : 0; }
-void DisplayCreateSurface(int32_t formatId) { DisplayKitCreateSurface(formatId); }
-int32_t DisplaySurfaceFormat() { return TheDisplay.surfaceFormat; }
-
-void* DisplayLock() {
-  TheDisplay.locked = true;
-  return DisplayKitPixels();
-}
-
-void DisplayUnlock() { TheDisplay.locked = false; }
-
 void DisplayUpdate() {
   if (Virtual()) {
     VirtualDisplayUpdate();
