@@ -7,15 +7,16 @@ obuk-capture) and --data (its data folder). When Chromium cannot start, the prog
 prints one line saying so and exits with SKIPPED, which CTest reports as skipped.
 """
 import argparse
-import importlib.util
 import os
 import re
+import runpy
 import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+import types
 import unittest
 import zlib
 
@@ -43,10 +44,8 @@ def parse_arguments():
 # ---- the site and the browser ---------------------------------------------------------
 
 def _serve_module():
-    spec = importlib.util.spec_from_file_location('serve_web', os.path.join(SOURCE_DIR, 'scripts', 'serve-web.py'))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    # The server script's functions, read from its file: its name is not one Python imports.
+    return types.SimpleNamespace(**runpy.run_path(os.path.join(SOURCE_DIR, 'scripts', 'serve-web.py')))
 
 
 class Browser:

@@ -230,8 +230,8 @@ bool StartListening(int32_t fragmentFrames) {
     }
     pa_threaded_mainloop_wait(Listen.loop);
   }
-  pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(Listen.rate), 2};
-  Listen.stream = pa_stream_new(Listen.context, "monitor", &spec, nullptr);
+  pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, static_cast<uint32_t>(Listen.rate), 2};
+  Listen.stream = pa_stream_new(Listen.context, "monitor", &sampleFormat, nullptr);
   pa_stream_set_state_callback(Listen.stream, OnStreamState, nullptr);
   pa_stream_set_read_callback(Listen.stream, OnRead, nullptr);
   pa_buffer_attr attr{};
