@@ -40,6 +40,9 @@ int64_t TicksOf(const std::string& err) { return static_cast<int64_t>(SecondsOf(
 
 bool HaveFfmpeg() { return OnPath("ffmpeg") && OnPath("ffprobe"); }
 
+// The test set-up installs ffmpeg, so a missing one is a failure, not a skip.
+#define REQUIRE_FFMPEG() ASSERT_TRUE(HaveFfmpeg()) << "ffmpeg is not installed (scripts/setup.sh test installs it)"
+
 // A script for the tests that need a shell's limits, jobs and redirections.
 CommandResult RunShell(const std::string& script, const std::string& dir) { return RunProgram({"sh", "-c", script}, dir); }
 
@@ -108,7 +111,7 @@ TEST(CaptureMedia, TheShowsMusicIsInTheWavAfterSilenceForTheMenu) {
 }
 
 TEST(CaptureMedia, TheVideoIsH264AndAacAtItsSizeAndFrameRate) {
-  ASSERT_TRUE(HaveFfmpeg()) << "ffmpeg is not installed (scripts/setup.sh test installs it)";
+  REQUIRE_FFMPEG();
   const std::string dir = MakeSilentShowData("media-video");
   struct Case {
     const char* options;
@@ -145,7 +148,7 @@ TEST(CaptureMedia, AClipHoldsTheWholeCapturesPicturesAndSamplesOfItsStretch) {
   const std::string data = " --data " OBUK_DATA_DIR;
   const CommandResult whole = RunProgram(Argv(Capture, data + " --max-seconds 12 --wav whole.wav --png whole --every 0.5"), dir);
   EXPECT_EQ(whole.status, 3) << whole.err;
-  ASSERT_TRUE(HaveFfmpeg()) << "ffmpeg is not installed (scripts/setup.sh test installs it)";
+  REQUIRE_FFMPEG();
   const std::string video = " --video-size raw --video clip.mp4";
   const CommandResult clip =
       RunProgram(Argv(Capture, data + " --from 7.51 --to 11 --wav clip.wav --png clip --every 0.5" + video), dir);
@@ -207,7 +210,7 @@ TEST(CaptureFiles, ATargetIsReplacedByTheFinishedFileAndKeepsItsMode) {
 TEST(CaptureFiles, AFailedWriteEndsTheRunAtOnceAndLeavesTheTargetAsItWas) {
   // A file size limit (in 512-byte blocks; the capture ignores SIGXFSZ) makes the writes
   // fail as on a full disk. The silent show would run on to the bound of 60 s.
-  ASSERT_TRUE(HaveFfmpeg()) << "ffmpeg is not installed (scripts/setup.sh test installs it)";
+  REQUIRE_FFMPEG();
   const std::string dir = MakeSilentShowData("files-full");
   struct Case {
     const char* options;
@@ -247,7 +250,7 @@ TEST(CaptureFiles, APngThatCannotBeWrittenEndsTheRunWithStatus2) {
 }
 
 TEST(CaptureFiles, AnInterruptEndsTheCaptureWithStatus130AndItsFilesFinished) {
-  ASSERT_TRUE(HaveFfmpeg()) << "ffmpeg is not installed (scripts/setup.sh test installs it)";
+  REQUIRE_FFMPEG();
   // The whole show with a video runs for a while; the signal comes two seconds in, and
   // a guard ends the capture for good should it hang.
   const std::string dir = MakeTempDir("files-interrupt");

@@ -117,9 +117,9 @@ void AudioCallback(void*, Uint8* stream, int length) {
 // them from ever coming early.
 int64_t DriverLatencyFrames(const char* driver, int32_t bufferFrames) {
   const int64_t buffer = bufferFrames;
-  if (!driver) return buffer + buffer / 4;
-  if (SDL_strcmp(driver, "disk") == 0 || SDL_strcmp(driver, "dummy") == 0) return 0;
-  if (SDL_strcmp(driver, "alsa") == 0) return 2 * buffer;
+  const auto is = [driver](const char* name) { return driver && SDL_strcmp(driver, name) == 0; };
+  if (is("disk") || is("dummy")) return 0;
+  if (is("alsa")) return 2 * buffer;
   return buffer + buffer / 4;
 }
 

@@ -3,7 +3,6 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
-
 #include "platform/desktop/DesktopInternal.h"
 
 namespace {
