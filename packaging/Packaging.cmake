@@ -82,6 +82,8 @@ add_custom_target(obuk_packaging_files ALL DEPENDS ${OBUK_ICONS} ${OBUK_GZIPPED}
 function(obuk_install commands program data exec)
   file(RELATIVE_PATH OBUK_REL_DATA /${commands} /${data})
   file(RELATIVE_PATH OBUK_REL_PROGRAM /${commands} /${program}/obuk)
+  # obuk-capture looks for the data the same way when the current folder has none.
+  set_property(GLOBAL APPEND PROPERTY OBUK_INSTALLED_DATA ${OBUK_REL_DATA})
   set(OBUK_DESKTOP_EXEC ${exec})
   string(MAKE_C_IDENTIFIER "${commands}" layout)
   set(launcher ${OBUK_PACKAGING_DIR}/${layout}/obuk)
@@ -107,6 +109,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 obuk_install(${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_LIBEXECDIR}/obuk ${CMAKE_INSTALL_DATADIR}/obuk obuk)
 obuk_install(games lib/games/obuk share/games/obuk ${CPACK_PACKAGING_INSTALL_PREFIX}/games/obuk
              COMPONENT debian EXCLUDE_FROM_ALL)
+get_property(OBUK_INSTALLED_DATA GLOBAL PROPERTY OBUK_INSTALLED_DATA)
+string(REPLACE ";" ":" OBUK_INSTALLED_DATA "${OBUK_INSTALLED_DATA}")
+target_compile_definitions(obuk_capture PRIVATE OBUK_INSTALLED_DATA="${OBUK_INSTALLED_DATA}")
 install(FILES ${OBUK_PACKAGING_SOURCE}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
         RENAME obuk COMPONENT debian EXCLUDE_FROM_ALL)
 # The package's programs lose the compiler's notes too, as Debian strips its packages.
