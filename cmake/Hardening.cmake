@@ -28,3 +28,15 @@ if(NOT OBUK_SANITIZE AND NOT OBUK_FUZZ AND NOT EMSCRIPTEN)
     add_link_options($<${OBUK_OPTIMISED}:LINKER:-z,relro> $<${OBUK_OPTIMISED}:LINKER:-z,now>)
   endif()
 endif()
+
+# The same bytes from any checkout: the optimised builds write the source and build
+# folders' paths into no program (debug information, assertion texts), so that two
+# clones in different folders give the same programs, with the same GNU build ids.
+# dpkg-buildflags maps the source folder too, but not when its path holds a space.
+if(NOT EMSCRIPTEN)
+  file(RELATIVE_PATH OBUK_BUILD_IN_SOURCE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+  if(OBUK_BUILD_IN_SOURCE MATCHES "^\\.\\.")
+    add_compile_options($<$<NOT:$<CONFIG:Debug>>:-ffile-prefix-map=${CMAKE_BINARY_DIR}=build>)
+  endif()
+  add_compile_options($<$<NOT:$<CONFIG:Debug>>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.>)
+endif()

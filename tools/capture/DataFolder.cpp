@@ -31,7 +31,9 @@ std::string Absolute(const std::string& folder) {
 DataFolderChoice ChooseDataFolder(const std::string& given, const std::string& current,
                                   const std::vector<std::string>& installed) {
   if (!given.empty()) {
-    if (HasArchive(given)) return {given, ""};
+    // A folder that is not there is reported as the folder cannot be entered.
+    std::error_code error;
+    if (HasArchive(given) || !fs::is_directory(given, error)) return {given, ""};
     return {given, "obuk-capture: no obuk.dat in " + Absolute(given) + ", the folder --data names"};
   }
   if (HasArchive(current)) return {current, ""};
