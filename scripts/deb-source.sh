@@ -14,14 +14,13 @@ epoch=$(dpkg-parsechangelog -l "$top/debian/changelog" -S Timestamp)
 tree="$out/obuk-$version"
 rm -rf "$tree" "$out/obuk_$version.dsc" "$out/obuk_$version.tar.xz"
 mkdir -p "$tree"
-if git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  # A tracked file deleted in the working tree is left out.
-  git -C "$top" ls-files -z --cached | (cd "$top" && tar --null --no-recursion --ignore-failed-read -T - -cf - 2>/dev/null) |
-    tar -xf - -C "$tree"
-else
-  # An unpacked source package: everything but the build folders.
-  (cd "$top" && tar --exclude='./build*' --exclude=./.git -cf - .) | tar -xf - -C "$tree"
+if ! git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  echo "deb-source: $top is not a git checkout: the source package is made from the files git tracks" >&2
+  exit 1
 fi
+# A tracked file deleted in the working tree is left out.
+git -C "$top" ls-files -z --cached | (cd "$top" && tar --null --no-recursion --ignore-failed-read -T - -cf - 2>/dev/null) |
+  tar -xf - -C "$tree"
 chmod -R u+rwX,go+rX,go-w "$tree"
 find "$tree" -exec touch -h -d "@$epoch" {} +
 cd "$out"
