@@ -53,7 +53,7 @@ cache_out="sync-out /var/cache/apt/archives '$dir/cache'"
 
 # One build: unpacked as user $1 under the folder $2 and built there, without network,
 # with $3 jobs; the rest of the arguments are the environment.
-build='user=$2; path=$3; jobs=$4; shift 4
+build='set -e; user=$2; path=$3; jobs=$4; shift 4
   chroot "$root" useradd --create-home "$user"
   chroot "$root" install -d -o "$user" "$path"
   chroot "$root" runuser -u "$user" -- dpkg-source --extract /build/source/'"$name"'.dsc "$path/obuk-'"$version"'" >/dev/null
