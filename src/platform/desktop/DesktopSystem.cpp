@@ -302,8 +302,8 @@ void StopThreadsAtExit() {
 void TellMissingSoundDevice() {
   if (!Audio.deviceMissing || ::isatty(STDOUT_FILENO) || ::isatty(STDERR_FILENO)) return;
   const std::string text = "OBUK found no sound device to play its music on (" + Audio.error +
-                           ").\n\nThe show is timed by its music and needs a sound device. To watch it without "
-                           "sound, start it from a terminal as:\n\n    obuk --no-sound";
+                           ").\n\nThe show is timed by its music and needs a sound device.\n"
+                           "To watch it without sound, start it from a terminal as:\n\n    obuk --no-sound";
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "OBUK: no sound device", text.c_str(), DesktopWindowHandle());
 }
 
