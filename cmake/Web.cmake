@@ -19,8 +19,13 @@ if(NOT EXISTS "${OBUK_MAKEDATA}")
   message(FATAL_ERROR "OBUK_MAKEDATA must name the native obuk-makedata program")
 endif()
 
-# WebAssembly SIMD, with the SSE2 intrinsics of the effects translated to it.
-add_compile_options(-msimd128 -msse2)
+# WebAssembly SIMD, with the SSE2 intrinsics of the effects translated to it; the
+# features every browser with SIMD has too: one instruction for a copy or a fill of
+# memory, float-to-integer conversions without a range test around each, sign
+# extension. The whole program is optimised at link time, across the libraries, which
+# the loops of the effects gain from (about a tenth of the time).
+add_compile_options(-msimd128 -msse2 -mbulk-memory -mnontrapping-fptoint -msign-ext -flto)
+add_link_options(-flto)
 
 # The libraries under the names the native build finds them by.
 add_library(ZLIB::ZLIB INTERFACE IMPORTED)
