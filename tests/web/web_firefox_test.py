@@ -10,6 +10,8 @@ import firefox
 import webtest
 
 browser = None
+# The files the page itself fetched (those of its worker are the worker's).
+RESOURCES = "return performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname.split('/').pop())"
 
 
 def setUpModule():
@@ -36,6 +38,7 @@ class TestMode(unittest.TestCase):
         cls.native_wav = os.path.join(folder, 'show.wav')
         cls.native = webtest.NativeRun(['--trace', '--png', cls.native_png, '--at', at, '--wav', cls.native_wav])
         cls.web = webtest.VirtualRun(browser, [('at', at)])
+        cls.fetched = browser.js(RESOURCES)
 
     @classmethod
     def tearDownClass(cls):
@@ -49,6 +52,11 @@ class TestMode(unittest.TestCase):
         self.assertTrue(self.web.console.endswith('Well that\u00b4s all folks\n'), self.web.console)
         self.assertGreater(len(self.native.trace), 20)
         self.assertEqual(self.web.trace, self.native.trace)
+
+    def test_the_page_runs_the_capture_module_and_not_the_real_time_one(self):
+        self.assertIn('obuk-virtual.js', self.fetched)
+        self.assertIn('obuk-capture-worker.js', self.fetched)
+        self.assertNotIn('obuk.wasm', self.fetched)
 
     def test_pictures_are_the_native_ones_pixel_for_pixel(self):
         names = sorted(os.listdir(self.native_png))
@@ -86,6 +94,9 @@ class RealTime(unittest.TestCase):
         self.assertGreater(start['at'], browser.js('return obuk.timing.firstMenuFrame'))
         self.assertIsNone(browser.js('return obuk.error'))
         self.assertTrue(browser.js('return obuk.console').startswith('\u25a0 Checking obuk.dat [X]'))
+        fetched = browser.js(RESOURCES)
+        self.assertIn('obuk.wasm', fetched)
+        self.assertEqual([name for name in fetched if name.startswith(('obuk-capture', 'obuk-virtual'))], [])
 
 
 if __name__ == '__main__':
