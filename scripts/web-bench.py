@@ -75,26 +75,21 @@ class PartClock:
                 self.mean_ms[name] = (at_ms - start_ms) / ticks
 
 
-def native_show(build, runs):
-    """The median time of the whole native capture, and the mean frame of every part
-    (the median over the runs), from its trace lines read as they come."""
-    data = os.path.join(build, 'data')
-    times, parts = [], []
+def native_show(build):
+    """One whole native capture: its time, and the mean frame of every part from its
+    trace lines read as they come."""
+    clock = PartClock()
     with tempfile.TemporaryDirectory() as folder:
-        for _ in range(runs):
-            clock = PartClock()
-            start = time.monotonic()
-            program = subprocess.Popen([os.path.join(build, 'obuk-capture'), '--trace', '--wav',
-                                        os.path.join(folder, 'show.wav')],
-                                       cwd=data, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-            for line in program.stderr:
-                clock.line(line.rstrip('\n'), time.monotonic() * 1000)
-            if program.wait() != 0:
-                raise RuntimeError(f'obuk-capture ended with status {program.returncode}')
-            times.append(time.monotonic() - start)
-            parts.append(clock.mean_ms)
-    means = {name: statistics.median(p[name] for p in parts if name in p) for name in parts[-1]}
-    return statistics.median(times), means
+        start = time.monotonic()
+        program = subprocess.Popen([os.path.join(build, 'obuk-capture'), '--trace', '--wav',
+                                    os.path.join(folder, 'show.wav')],
+                                   cwd=os.path.join(build, 'data'), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                   text=True)
+        for line in program.stderr:
+            clock.line(line.rstrip('\n'), time.monotonic() * 1000)
+        if program.wait() != 0:
+            raise RuntimeError(f'obuk-capture ended with status {program.returncode}')
+        return time.monotonic() - start, clock.mean_ms
 
 
 def native_part_frames(build):
@@ -123,8 +118,10 @@ def main():
     print()
     print(f'{"browser (headless Chromium) beside native":<52} {"median":>9}')
     try:
+        # The browser's and the native runs take turns, so that both meet the same
+        # load of a shared machine.
         virtual_seconds = None
-        web_times, web_parts = [], []
+        web_times, web_parts, native_times, native_runs = [], [], [], []
         for _ in range(runs):
             run = webtest.VirtualRun(browser, [])
             if run.status != 0:
@@ -133,8 +130,12 @@ def main():
             web_parts.append(browser.js('return obuk.partFrames'))
             last = run.trace[-1] if run.trace else '0'
             virtual_seconds = float(last.split(' ')[0])
+            seconds, parts = native_show(build)
+            native_times.append(seconds)
+            native_runs.append(parts)
         web = statistics.median(web_times)
-        native, native_parts = native_show(build, runs)
+        native = statistics.median(native_times)
+        native_parts = {name: statistics.median(p[name] for p in native_runs if name in p) for name in native_runs[-1]}
         row('web_show_virtual', f'{web:.2f}', 's', f'{virtual_seconds / web:.1f} x real time')
         row('native_capture_show', f'{native:.2f}', 's', f'{virtual_seconds / native:.1f} x real time')
         ratio = web / native
