@@ -7,7 +7,8 @@
 //   {type: 'stdout', text}           console text (UTF-8 decoded), as the program writes it
 //   {type: 'stderr', line, at}       a line of standard error, `at` on the epoch's clock (ms)
 //   {type: 'start', at}              the program starts
-//   {type: 'end', status, at, frames: [{name, bytes}], wav}   it has ended (wav: bytes or null)
+//   {type: 'end', status, at, frames: [{name, bytes}], wav, error}   it has ended (wav: bytes
+//                                    or null; error: why it stopped when it aborted, or null)
 //   {type: 'failed', message}        the module or the data did not load
 'use strict';
 
@@ -90,7 +91,7 @@ async function run(args) {
   const stderr = lineWriter();
   let module = null;
   let ended = false;
-  const end = (status) => {
+  const end = (status, error) => {
     if (ended) return;
     ended = true;
     const at = epochNow();
@@ -102,16 +103,17 @@ async function run(args) {
     } catch (e) {
       postMessage({type: 'stderr', line: 'obuk: the results cannot be read: ' + e, at: epochNow()});
     }
-    postMessage({type: 'end', status: status, at: at, frames: files.frames, wav: files.wav}, files.transfer);
+    postMessage({type: 'end', status: status, at: at, frames: files.frames, wav: files.wav, error: error || null},
+                files.transfer);
   };
   const data = Promise.all(DataFiles.map(fetchBytes));
   module = await createObukCapture({
     stdout: stdout.write,
     stderr: stderr.write,
-    onExit: end,
+    onExit: (status) => end(status),
     onAbort: (what) => {
       postMessage({type: 'stderr', line: 'obuk: the program stopped: ' + what, at: epochNow()});
-      end(-1);
+      end(-1, String(what));
     },
   });
   // Files grow by doubling, as the whole show's sound does, rather than by an eighth at

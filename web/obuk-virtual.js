@@ -92,6 +92,7 @@ window.obukVirtual = function (page) {
 
   function end(message) {
     obuk.timing.end = pageTime(message.at);
+    if (message.error) obuk.error = message.error;
     for (const frame of message.frames) obuk.frames[frame.name] = 'data:image/png;base64,' + base64(frame.bytes);
     // The sound is encoded when asked for: the whole show's WAV is 40 MB.
     let wav;
