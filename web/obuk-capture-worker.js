@@ -33,15 +33,16 @@ function fetchBytes(name) {
 function textWriter() {
   const decoder = new TextDecoder();
   let bytes = [];
-  const flush = () => {
-    const text = decoder.decode(new Uint8Array(bytes), {stream: true});
+  // The last flush, at the end, lets go of a character left incomplete.
+  const flush = (last) => {
+    const text = decoder.decode(new Uint8Array(bytes), {stream: !last});
     bytes = [];
     if (text) postMessage({type: 'stdout', text: text});
   };
   const write = (code) => {
     if (code === null) return;
     bytes.push(code & 0xFF);
-    if (code === 10) flush();
+    if (code === 10) flush(false);
   };
   return {write: write, flush: flush};
 }
@@ -95,7 +96,7 @@ async function run(args) {
     if (ended) return;
     ended = true;
     const at = epochNow();
-    stdout.flush();
+    stdout.flush(true);
     stderr.flush();
     let files = {frames: [], wav: null, transfer: []};
     try {
