@@ -11,8 +11,8 @@ packages="$programs libgtest-dev libgmock-dev libbenchmark-dev"
 web="emscripten dpkg-dev chromium chromium-driver python3-selenium"
 if [ "$1" = "test" ]; then
   # Every test runs: the real-window test needs the X tools, the video tests ffmpeg,
-  # the fuzz smoke run clang, the browser tests the web set.
-  packages="$packages xvfb xauth xdotool ffmpeg clang libclang-rt-14-dev $web"
+  # the fuzz smoke run clang, the browser tests the web set and Firefox, their second engine.
+  packages="$packages xvfb xauth xdotool ffmpeg clang libclang-rt-14-dev $web firefox-esr"
 fi
 if [ "$1" = "package" ]; then
   packages=$programs
