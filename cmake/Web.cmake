@@ -44,6 +44,7 @@ function(obuk_web_site)
 
   # The capture program for the test mode: its main is called by the web backend's.
   file(GLOB capture_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/capture/*.cpp)
+  list(FILTER capture_sources EXCLUDE REGEX "${OBUK_NOT_THIS_SYSTEM}\\.cpp$")
   add_library(obuk_web_capture STATIC ${capture_sources})
   # Its show-event listener is heard through the web backend's, which tells the page.
   target_compile_definitions(obuk_web_capture PRIVATE main=CaptureMain SetShowEventListener=CaptureSetShowEventListener)

@@ -87,7 +87,7 @@ bool MakeFolder(const fs::path& dir) {
   std::error_code error;
   fs::create_directories(dir, error);
   if (fs::is_directory(dir)) return true;
-  std::fprintf(stderr, "obuk-makedata: cannot make the folder %s: %s\n", dir.c_str(),
+  std::fprintf(stderr, "obuk-makedata: cannot make the folder %s: %s\n", dir.string().c_str(),
                error ? error.message().c_str() : "a file has that name");
   return false;
 }
@@ -104,7 +104,7 @@ bool WriteData(const fs::path& dir) {
                   WriteFileBytes(dir / "tsss.xm", ComposeTitleModule()) &&
                   WriteFileBytes(dir / "gosub2.xm", ComposeTunnelModule()) &&
                   WriteFileBytes(dir / "greet.xm", ComposeGreetingsModule());
-  if (!ok) std::fprintf(stderr, "obuk-makedata: cannot write into %s\n", dir.c_str());
+  if (!ok) std::fprintf(stderr, "obuk-makedata: cannot write into %s\n", dir.string().c_str());
   return ok;
 }
 
@@ -115,7 +115,7 @@ bool WriteIcons(const fs::path& dir) {
     if (!MakeFolder(folder)) return false;
     const std::vector<uint8_t> png = WritePngRgba(icon.size, icon.size, icon.pixels);
     if (png.empty() || !WriteFileBytes(folder / "obuk.png", png)) {
-      std::fprintf(stderr, "obuk-makedata: cannot write into %s\n", folder.c_str());
+      std::fprintf(stderr, "obuk-makedata: cannot write into %s\n", folder.string().c_str());
       return false;
     }
   }

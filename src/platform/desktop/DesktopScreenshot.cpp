@@ -8,9 +8,10 @@
 
 #include "platform/desktop/DesktopInternal.h"
 
-namespace {
-
 namespace fs = std::filesystem;
+
+#ifndef _WIN32
+namespace {
 
 // XDG_PICTURES_DIR from ~/.config/user-dirs.dirs (a line XDG_PICTURES_DIR="$HOME/Bilder").
 std::string UserDirsPictures(const std::string& home) {
@@ -29,7 +30,9 @@ std::string UserDirsPictures(const std::string& home) {
   return {};
 }
 
-std::string PicturesFolder() {
+}  // namespace
+
+fs::path DesktopPicturesFolder() {
   std::error_code error;
   if (const char* xdg = std::getenv("XDG_PICTURES_DIR"); xdg && *xdg && fs::is_directory(xdg, error)) return xdg;
   const char* home = std::getenv("HOME");
@@ -37,27 +40,38 @@ std::string PicturesFolder() {
     const std::string fromDirs = UserDirsPictures(home);
     if (!fromDirs.empty() && fs::is_directory(fromDirs, error)) return fromDirs;
     const fs::path pictures = fs::path(home) / "Pictures";
-    if (fs::is_directory(pictures, error)) return pictures.string();
+    if (fs::is_directory(pictures, error)) return pictures;
     // The installed launcher starts the show in its read-only data folder, so the home
     // folder comes before the current one.
     if (fs::is_directory(home, error)) return home;
   }
-  return fs::current_path(error).string();
+  return fs::current_path(error);
+}
+#endif
+
+namespace {
+
+std::tm LocalTime(std::time_t t) {
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &t);
+#else
+  localtime_r(&t, &local);
+#endif
+  return local;
 }
 
 }  // namespace
 
-std::string DesktopScreenshotPath() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+fs::path DesktopScreenshotPath() {
+  const std::tm local = LocalTime(std::time(nullptr));
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const fs::path folder = PicturesFolder();
+  const fs::path folder = DesktopPicturesFolder();
   std::error_code error;
   for (int n = 0;; ++n) {
     const std::string name = "obuk-" + std::string(stamp) + (n ? "-" + std::to_string(n) : "") + ".png";
     const fs::path path = folder / name;
-    if (!fs::exists(path, error)) return path.string();
+    if (!fs::exists(path, error)) return path;
   }
 }
