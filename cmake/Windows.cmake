@@ -55,7 +55,9 @@ set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine-run.
 # (CRLF) in one folder of that name.
 function(obuk_windows_zip)
   set(name "obuk-${PROJECT_VERSION}-win64")
-  set(stage "${CMAKE_BINARY_DIR}/zip/${name}")
+  set(release "${CMAKE_BINARY_DIR}/release")
+  set(stage "${release}/${name}")
+  file(MAKE_DIRECTORY "${release}")
   set(zip "${CMAKE_BINARY_DIR}/${name}.zip")
   configure_file("${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows/README.txt.in" "${CMAKE_BINARY_DIR}/README.txt"
                  @ONLY NEWLINE_STYLE CRLF)
@@ -66,13 +68,13 @@ function(obuk_windows_zip)
   endforeach()
   add_custom_command(
     OUTPUT "${zip}"
-    COMMAND ${CMAKE_COMMAND} -E rm -rf "${CMAKE_BINARY_DIR}/zip" "${zip}"
+    COMMAND ${CMAKE_COMMAND} -E rm -rf "${stage}" "${zip}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${stage}"
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:obuk> $<TARGET_FILE:obuk-capture> $<TARGET_FILE:obuk-makedata>
             "${CMAKE_BINARY_DIR}/README.txt" "${stage}/"
     ${copies}
     COMMAND ${CMAKE_COMMAND} -E tar cf "${zip}" --format=zip "${name}"
-    WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/zip"
+    WORKING_DIRECTORY "${release}"
     DEPENDS obuk obuk-capture obuk-makedata obuk_data "${CMAKE_BINARY_DIR}/README.txt"
     COMMENT "Packing ${name}.zip"
     VERBATIM)

@@ -1,15 +1,9 @@
 #include "CaptureMedia.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +12,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "CapturePlatform.h"
 #include "Encoder.h"
 #include "OutputFile.h"
 #include "VideoFrames.h"
@@ -89,23 +84,7 @@ bool SetProgress(const std::string&, std::string&) {
 
 int32_t CaptureFps() { return Media.fps > 0 ? Media.fps : VirtualTickRate; }
 
-std::string FindOnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  if (!path) return {};
-  const std::string dirs = path;
-  size_t at = 0;
-  while (at <= dirs.size()) {
-    size_t stop = dirs.find(':', at);
-    if (stop == std::string::npos) stop = dirs.size();
-    const std::string dir = stop > at ? dirs.substr(at, stop - at) : ".";
-    const std::string candidate = dir + "/" + program;
-    struct stat info {};
-    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-    at = stop + 1;
-  }
-  return {};
-}
+std::string FindOnPath(const std::string& program) { return FindProgram(program); }
 
 namespace {
 
@@ -149,7 +128,7 @@ bool CheckMediaOptions(int32_t ticksPerFrame, std::string& error) {
   }
   Ffmpeg = FindOnPath("ffmpeg");
   if (Ffmpeg.empty()) {
-    error = "--video needs ffmpeg, which is not on the PATH (install the ffmpeg package)";
+    error = std::string("--video needs ffmpeg, ") + ProgramSearchPlaces;
     return false;
   }
   return true;
@@ -162,7 +141,8 @@ namespace {
 // Ctrl+C and SIGTERM end the capture at the next tick or picture, with its files
 // finished. Should finishing take longer than a watchdog's time (a stuck encoder), the
 // watchdog removes the temporary files and ends the program: everything it touches is
-// prepared before the show runs, so that it does only what a signal handler may do.
+// prepared before the show runs, so that it does only what a signal handler may do
+// (CapturePlatform.h).
 constexpr long WatchdogMicroseconds = 900000;
 
 volatile sig_atomic_t Interrupted = 0;
@@ -170,19 +150,17 @@ volatile sig_atomic_t WatchdogArmed = 0;
 char WavTempPath[4096];
 char VideoTempPath[4096];
 
-void OnWatchdog(int) {
+void OnWatchdog() {
   KillRunningEncoderFromSignal();
-  if (WavTempPath[0]) ::unlink(WavTempPath);
-  if (VideoTempPath[0]) ::unlink(VideoTempPath);
+  if (WavTempPath[0]) RemoveFileNow(WavTempPath);
+  if (VideoTempPath[0]) RemoveFileNow(VideoTempPath);
   static const char Message[] = "\nobuk-capture: interrupted; the files could not be finished in time and are left out\n";
-  if (::write(2, Message, sizeof Message - 1) < 0) {
-    // Nothing more can be said.
-  }
-  ::_exit(InterruptStatus);
+  WriteErrorNow(Message, sizeof Message - 1);
+  ExitNow(InterruptStatus);
 }
 
-void OnInterrupt(int signal) {
-  if (Interrupted) OnWatchdog(signal);  // a second one: end now
+void OnInterrupt() {
+  if (Interrupted) OnWatchdog();  // a second one: end now
   Interrupted = 1;
 }
 
@@ -190,12 +168,7 @@ void OnInterrupt(int signal) {
 void ArmWatchdog() {
   if (WatchdogArmed) return;
   WatchdogArmed = 1;
-  struct sigaction action {};
-  action.sa_handler = OnWatchdog;
-  ::sigaction(SIGALRM, &action, nullptr);
-  itimerval timer{};
-  timer.it_value.tv_usec = WatchdogMicroseconds;
-  ::setitimer(ITIMER_REAL, &timer, nullptr);
+  StartWatchdog(WatchdogMicroseconds, OnWatchdog);
 }
 
 // Runs while the capture waits for ffmpeg.
@@ -380,7 +353,7 @@ void OnAudio(const int16_t* samples, int32_t frames) {
 }
 
 void CannotMake(const OutputFile& file) {
-  std::fprintf(stderr, "obuk-capture: cannot write in %s: %s\n", fs::path(file.target).parent_path().c_str(),
+  std::fprintf(stderr, "obuk-capture: cannot write in %s: %s\n", fs::path(file.target).parent_path().string().c_str(),
                std::strerror(errno));
 }
 
@@ -410,14 +383,8 @@ void EndProgress() {
 }
 
 bool StartMedia() {
-  struct sigaction action {};
-  action.sa_handler = SIG_IGN;
-  ::sigaction(SIGPIPE, &action, nullptr);  // a failed write to ffmpeg is reported, not fatal
-  ::sigaction(SIGXFSZ, &action, nullptr);  // so is a file past the size limit
-  action.sa_handler = OnInterrupt;
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
-  Progress.on = Media.progress || ::isatty(2);
+  InstallInterruptHandler(OnInterrupt);
+  Progress.on = Media.progress || ErrorsToTerminal();
   Progress.start = Progress.last = Clock::now();
 
   Sound.from = Media.fromTick * VirtualFramesPerTick;

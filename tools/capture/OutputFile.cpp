@@ -1,6 +1,5 @@
 #include "OutputFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
+
+#include "CapturePlatform.h"
 
 namespace fs = std::filesystem;
 
@@ -55,7 +56,7 @@ bool CheckOutputPath(const std::string& path, OutputFile& file, std::string& err
     }
     struct stat info {};
     const fs::path real = fs::canonical(absolute, e);
-    if (e || ::stat(real.c_str(), &info) != 0) {
+    if (e || ::stat(real.string().c_str(), &info) != 0) {
       error = "cannot reach " + absolute.string();
       return false;
     }
@@ -79,13 +80,11 @@ bool CheckOutputPath(const std::string& path, OutputFile& file, std::string& err
 
 bool CreateOutputTemp(OutputFile& file) {
   const std::string pattern = (fs::path(file.target).parent_path() / ".obuk-capture-XXXXXX").string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  std::string name = pattern;
+  const int fd = OpenTempFile(name, file.mode);
   if (fd < 0) return false;
-  file.temp = name.data();
+  file.temp = name;
   file.fd = fd;
-  ::fchmod(fd, static_cast<mode_t>(file.mode));
   return true;
 }
 
@@ -100,7 +99,7 @@ bool CommitOutput(OutputFile& file) {
       return false;
     }
   }
-  if (::rename(file.temp.c_str(), file.target.c_str()) != 0) {
+  if (!MoveReplacing(file.temp, file.target)) {
     const int saved = errno;
     DiscardOutput(file);
     errno = saved;

@@ -70,7 +70,14 @@ fs::path DesktopScreenshotPath() {
   const fs::path folder = DesktopPicturesFolder();
   std::error_code error;
   for (int n = 0;; ++n) {
-    const std::string name = "obuk-" + std::string(stamp) + (n ? "-" + std::to_string(n) : "") + ".png";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about the chained +.
+    std::string name = "obuk-";
+    name += stamp;
+    if (n) {
+      name += '-';
+      name += std::to_string(n);
+    }
+    name += ".png";
     const fs::path path = folder / name;
     if (!fs::exists(path, error)) return path;
   }
