@@ -1,10 +1,12 @@
 #include "support/TestSupport.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -111,6 +113,8 @@ void UseArchive(const std::string& path, const std::vector<ArchiveFile>& files) 
 
 void UseArchive(const std::vector<ArchiveFile>& files) { UseArchive(MakeTestDir() + "/obuk.dat", files); }
 
+// On Windows RunProgram and OnPath are in RunProgramWindows.cpp.
+#ifndef _WIN32
 CommandResult RunProgram(const std::vector<std::string>& argv, const std::string& dir,
                          const std::vector<std::string>& environment) {
   CommandResult result;
@@ -187,6 +191,7 @@ CommandResult RunProgram(const std::vector<std::string>& argv, const std::string
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return result;
 }
+#endif
 
 std::vector<std::string> Argv(const std::string& program, const std::string& options) {
   std::vector<std::string> argv = {program};
@@ -195,6 +200,7 @@ std::vector<std::string> Argv(const std::string& program, const std::string& opt
   return argv;
 }
 
+#ifndef _WIN32
 bool OnPath(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::istringstream dirs(path ? path : "");
@@ -203,6 +209,7 @@ bool OnPath(const std::string& name) {
   }
   return false;
 }
+#endif
 
 std::string ShellQuote(const std::string& word) {
   std::string quoted = "'";
