@@ -41,6 +41,7 @@ struct TempFolderList {
 TempFolderList TempFolders;
 
 void RemoveTempFolders(TempScope scope, bool passed) {
+  CloseArchive();  // an archive in a folder would keep it from going on Windows
   auto& folders = TempFolders.folders;
   for (auto it = folders.begin(); it != folders.end();) {
     if (it->scope != scope) {
@@ -84,6 +85,7 @@ std::string MakeTempDir(const std::string& name) {
   // CTest runs the cases of one program as separate processes, side by side: the
   // process id keeps their folders apart.
   const auto dir = std::filesystem::path(OBUK_BINARY_DIR) / "test-tmp" / (name + "-" + std::to_string(::getpid()));
+  CloseArchive();  // the folder's last archive may be the one the loaders keep open
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
