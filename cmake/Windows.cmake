@@ -19,7 +19,7 @@ find_path(OBUK_ZLIB_INCLUDE zlib.h REQUIRED)
 # Wide-character Windows calls, and no min/max macros over std::min and std::max.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 # The C++ and C runtimes and winpthreads inside each program.
-add_link_options(-static -static-libgcc -static-libstdc++)
+add_link_options(-static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
 
 # Imported as static libraries, so that each comes after everything that needs it.
 add_library(ZLIB::ZLIB STATIC IMPORTED)

@@ -1,15 +1,18 @@
 #!/bin/sh
 # Installs the Debian packages the project needs, only those that are missing.
-# Usage: scripts/setup.sh [run|test|video|package|latency|web]
+# Usage: scripts/setup.sh [run|test|video|package|latency|web|windows]
 set -e
 packages="cmake make g++ pkg-config libsdl2-dev libx11-dev libxmp-dev zlib1g-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev"
 # The browser build: Emscripten, and dpkg-dev for the zlib, libpng and libxmp sources it
 # compiles; its tests drive Chromium through Selenium.
 web="emscripten dpkg-dev chromium chromium-driver python3-selenium"
+# The Windows build: MinGW-w64 with its zlib, dpkg-dev for the SDL2, libpng and libxmp
+# sources it compiles; its tests run under Wine (wine64 for 64-bit programs).
+windows="mingw-w64 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine wine64 unzip"
 if [ "$1" = "test" ]; then
   # Every test runs: the real-window test needs the X tools, the video tests ffmpeg,
   # the fuzz smoke run clang, the browser tests the web set.
-  packages="$packages xvfb xauth xdotool ffmpeg clang libclang-rt-14-dev $web"
+  packages="$packages xvfb xauth xdotool ffmpeg clang libclang-rt-14-dev $web $windows"
 fi
 if [ "$1" = "test" ] || [ "$1" = "package" ]; then
   # The Debian package: its dependencies (dpkg-shlibdeps, file), its checkers, and man
@@ -26,11 +29,14 @@ fi
 if [ "$1" = "web" ]; then
   packages="$packages $web"
 fi
+if [ "$1" = "windows" ]; then
+  packages="$packages $windows"
+fi
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 updated=""
 # apt-get source needs deb-src entries for the suites the binary packages come from.
 case "$1" in
-  test|web)
+  test|web|windows)
     if ! grep -rqs '^[[:space:]]*\(deb-src\|Types:.*deb-src\)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
       codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
       echo "Adding the Debian source entries (deb-src) for apt-get source"
