@@ -161,26 +161,26 @@ constexpr DoubleDouble AtanTable[65] = {
     {0x1.921fb54442d18p-1, 0x1.1a62633145c07p-55},
 };
 
-DoubleDouble TwoSum(double a, double b) {
+inline DoubleDouble TwoSum(double a, double b) {
   const double s = a + b;
   const double bb = s - a;
   return {s, (a - (s - bb)) + (b - bb)};
 }
 
 // Needs |a| >= |b| (or a == 0).
-DoubleDouble FastTwoSum(double a, double b) {
+inline DoubleDouble FastTwoSum(double a, double b) {
   const double s = a + b;
   return {s, b - (s - a)};
 }
 
 // Dekker's split and product: exact without a fused multiply-add, for |a|, |b| < 2^995.
-void Split(double a, double& hi, double& lo) {
+inline void Split(double a, double& hi, double& lo) {
   const double c = 134217729.0 * a;  // 2^27 + 1
   hi = c - (c - a);
   lo = a - hi;
 }
 
-DoubleDouble TwoProd(double a, double b) {
+inline DoubleDouble TwoProd(double a, double b) {
   const double p = a * b;
   double ah, al, bh, bl;
   Split(a, ah, al);
@@ -188,17 +188,17 @@ DoubleDouble TwoProd(double a, double b) {
   return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
 }
 
-DoubleDouble Neg(DoubleDouble a) { return {-a.hi, -a.lo}; }
-DoubleDouble Abs(DoubleDouble a) { return std::signbit(a.hi) ? Neg(a) : a; }
-DoubleDouble FromDouble(double a) { return {a, 0.0}; }
+inline DoubleDouble Neg(DoubleDouble a) { return {-a.hi, -a.lo}; }
+inline DoubleDouble Abs(DoubleDouble a) { return std::signbit(a.hi) ? Neg(a) : a; }
+inline DoubleDouble FromDouble(double a) { return {a, 0.0}; }
 
-DoubleDouble MulD(DoubleDouble a, double b) {
+inline DoubleDouble MulD(DoubleDouble a, double b) {
   DoubleDouble p = TwoProd(a.hi, b);
   p.lo += a.lo * b;
   return FastTwoSum(p.hi, p.lo);
 }
 
-DoubleDouble AddD(DoubleDouble a, double b) {
+inline DoubleDouble AddD(DoubleDouble a, double b) {
   DoubleDouble s = TwoSum(a.hi, b);
   s.lo += a.lo;
   return FastTwoSum(s.hi, s.lo);
@@ -219,7 +219,31 @@ double Scale2(double x, int32_t k) {
 
 DoubleDouble Scale2(DoubleDouble x, int32_t k) { return {Scale2(x.hi, k), Scale2(x.lo, k)}; }
 
-bool IsFinite(double x) { return x - x == 0.0; }
+inline bool IsFinite(double x) { return x - x == 0.0; }
+
+inline DoubleDouble Add(DoubleDouble a, DoubleDouble b) {
+  DoubleDouble s = TwoSum(a.hi, b.hi);
+  const DoubleDouble t = TwoSum(a.lo, b.lo);
+  s = FastTwoSum(s.hi, s.lo + t.hi);
+  return FastTwoSum(s.hi, s.lo + t.lo);
+}
+
+inline DoubleDouble Mul(DoubleDouble a, DoubleDouble b) {
+  DoubleDouble p = TwoProd(a.hi, b.hi);
+  p.lo += a.hi * b.lo + a.lo * b.hi;
+  return FastTwoSum(p.hi, p.lo);
+}
+
+inline DoubleDouble Div(DoubleDouble a, DoubleDouble b) {
+  const double q1 = a.hi / b.hi;
+  if (!IsFinite(q1) || q1 == 0.0) return FromDouble(q1);
+  DoubleDouble r = Add(a, Neg(MulD(b, q1)));
+  const double q2 = r.hi / b.hi;
+  r = Add(r, Neg(MulD(b, q2)));
+  const double q3 = r.hi / b.hi;
+  return AddD(FastTwoSum(q1, q2), q3);
+}
+
 
 // The exponent e of x = m * 2^e with m in [1, 2), for a finite nonzero normal x.
 int32_t Exponent(double x) { return static_cast<int32_t>((std::bit_cast<uint64_t>(x) >> 52) & 0x7FF) - 1023; }
@@ -240,7 +264,7 @@ int32_t ReduceQuarterTurns(DoubleDouble x, DoubleDouble& r) {
     for (int32_t i = 1; i < 6; ++i) r = AddD(r, -k * PiOver2Chunks[i]);
   } else {
     r = x;
-    for (const double chunk : PiOver2Chunks) r = AddDD(r, Neg(TwoProd(k, chunk)));
+    for (const double chunk : PiOver2Chunks) r = Add(r, Neg(TwoProd(k, chunk)));
   }
   const double quarter = k - 4.0 * std::floor(k * 0.25);
   return static_cast<int32_t>(quarter);
@@ -248,23 +272,23 @@ int32_t ReduceQuarterTurns(DoubleDouble x, DoubleDouble& r) {
 
 // sin r and cos r for |r| <= about pi/4: Taylor series, the small tail in plain doubles.
 DoubleDouble SinSeries(DoubleDouble r) {
-  const DoubleDouble r2 = MulDD(r, r);
+  const DoubleDouble r2 = Mul(r, r);
   double tail = InverseFactorial[29].hi;
   for (int32_t n = 27; n >= 17; n -= 2) tail = tail * -r2.hi + InverseFactorial[n].hi;
   DoubleDouble p = FromDouble(tail);
   for (int32_t n = 15; n >= 1; n -= 2) {
-    p = AddDD(Neg(MulDD(p, r2)), InverseFactorial[n]);
+    p = Add(Neg(Mul(p, r2)), InverseFactorial[n]);
   }
-  return MulDD(p, r);
+  return Mul(p, r);
 }
 
 DoubleDouble CosSeries(DoubleDouble r) {
-  const DoubleDouble r2 = MulDD(r, r);
+  const DoubleDouble r2 = Mul(r, r);
   double tail = InverseFactorial[30].hi;
   for (int32_t n = 28; n >= 18; n -= 2) tail = tail * -r2.hi + InverseFactorial[n].hi;
   DoubleDouble p = FromDouble(tail);
   for (int32_t n = 16; n >= 0; n -= 2) {
-    p = AddDD(Neg(MulDD(p, r2)), InverseFactorial[n]);
+    p = Add(Neg(Mul(p, r2)), InverseFactorial[n]);
   }
   return p;
 }
@@ -292,9 +316,9 @@ DoubleDouble ExpParts(DoubleDouble x, int32_t& k) {
   double tail = InverseFactorial[10].hi;
   for (int32_t n = 9; n >= 6; --n) tail = tail * r.hi + InverseFactorial[n].hi;
   DoubleDouble p = FromDouble(tail);
-  for (int32_t n = 5; n >= 1; --n) p = AddDD(MulDD(p, r), InverseFactorial[n]);
-  DoubleDouble e = MulDD(p, r);
-  for (int32_t i = 0; i < 8; ++i) e = AddDD({2.0 * e.hi, 2.0 * e.lo}, MulDD(e, e));
+  for (int32_t n = 5; n >= 1; --n) p = Add(Mul(p, r), InverseFactorial[n]);
+  DoubleDouble e = Mul(p, r);
+  for (int32_t i = 0; i < 8; ++i) e = Add({2.0 * e.hi, 2.0 * e.lo}, Mul(e, e));
   return e;
 }
 
@@ -312,23 +336,23 @@ DoubleDouble Expm1DD(DoubleDouble x) {
 DoubleDouble AtanUnit(DoubleDouble t) {
   const int32_t j = static_cast<int32_t>(std::floor(t.hi * 64.0 + 0.5));
   const double c = j * 0x1p-6;
-  const DoubleDouble u = DivDD(AddD(t, -c), AddD(MulD(t, c), 1.0));
-  const DoubleDouble u2 = MulDD(u, u);
+  const DoubleDouble u = Div(AddD(t, -c), AddD(MulD(t, c), 1.0));
+  const DoubleDouble u2 = Mul(u, u);
   double tail = InverseOdd[9].hi;
   for (int32_t n = 8; n >= 4; --n) tail = tail * -u2.hi + InverseOdd[n].hi;
   DoubleDouble p = FromDouble(tail);
-  for (int32_t n = 3; n >= 0; --n) p = AddDD(Neg(MulDD(p, u2)), InverseOdd[n]);
-  return AddDD(AtanTable[j], MulDD(p, u));
+  for (int32_t n = 3; n >= 0; --n) p = Add(Neg(Mul(p, u2)), InverseOdd[n]);
+  return Add(AtanTable[j], Mul(p, u));
 }
 
 // Integral powers by squaring: exact to about 100 bits for the exponents used (|n| <= 64).
 DoubleDouble PowIntegral(double x, int32_t n) {
   DoubleDouble result = FromDouble(1.0), base = FromDouble(x);
   for (uint32_t m = static_cast<uint32_t>(n < 0 ? -n : n); m != 0; m >>= 1) {
-    if (m & 1u) result = MulDD(result, base);
-    if (m > 1u) base = MulDD(base, base);
+    if (m & 1u) result = Mul(result, base);
+    if (m > 1u) base = Mul(base, base);
   }
-  return n < 0 ? DivDD(FromDouble(1.0), result) : result;
+  return n < 0 ? Div(FromDouble(1.0), result) : result;
 }
 
 bool IsInteger(double y) { return std::floor(y) == y; }
@@ -361,34 +385,15 @@ DoubleDouble PowDD(double x, double y) {
 
 }  // namespace
 
-DoubleDouble AddDD(DoubleDouble a, DoubleDouble b) {
-  DoubleDouble s = TwoSum(a.hi, b.hi);
-  const DoubleDouble t = TwoSum(a.lo, b.lo);
-  s = FastTwoSum(s.hi, s.lo + t.hi);
-  return FastTwoSum(s.hi, s.lo + t.lo);
-}
-
-DoubleDouble MulDD(DoubleDouble a, DoubleDouble b) {
-  DoubleDouble p = TwoProd(a.hi, b.hi);
-  p.lo += a.hi * b.lo + a.lo * b.hi;
-  return FastTwoSum(p.hi, p.lo);
-}
-
-DoubleDouble DivDD(DoubleDouble a, DoubleDouble b) {
-  const double q1 = a.hi / b.hi;
-  if (!IsFinite(q1) || q1 == 0.0) return FromDouble(q1);
-  DoubleDouble r = AddDD(a, Neg(MulD(b, q1)));
-  const double q2 = r.hi / b.hi;
-  r = AddDD(r, Neg(MulD(b, q2)));
-  const double q3 = r.hi / b.hi;
-  return AddD(FastTwoSum(q1, q2), q3);
-}
+DoubleDouble AddDD(DoubleDouble a, DoubleDouble b) { return Add(a, b); }
+DoubleDouble MulDD(DoubleDouble a, DoubleDouble b) { return Mul(a, b); }
+DoubleDouble DivDD(DoubleDouble a, DoubleDouble b) { return Div(a, b); }
 
 DoubleDouble SqrtDD(DoubleDouble a) {
   if (!(a.hi > 0.0)) return FromDouble(a.hi == 0.0 ? 0.0 : NotANumber);
   if (!IsFinite(a.hi)) return a;
   const double s = std::sqrt(a.hi);
-  const DoubleDouble r = AddDD(a, Neg(TwoProd(s, s)));
+  const DoubleDouble r = Add(a, Neg(TwoProd(s, s)));
   return FastTwoSum(s, r.hi / (2.0 * s));
 }
 
@@ -423,14 +428,14 @@ DoubleDouble LogDD(DoubleDouble x) {
     --e;
   }
   // log m = 2 atanh s, s = (m - 1) / (m + 1), |s| < 0.172.
-  const DoubleDouble s = DivDD(AddD(m, -1.0), AddD(m, 1.0));
-  const DoubleDouble s2 = MulDD(s, s);
+  const DoubleDouble s = Div(AddD(m, -1.0), AddD(m, 1.0));
+  const DoubleDouble s2 = Mul(s, s);
   double tail = InverseOdd[21].hi;
   for (int32_t n = 20; n >= 10; --n) tail = tail * s2.hi + InverseOdd[n].hi;
   DoubleDouble p = FromDouble(tail);
-  for (int32_t n = 9; n >= 0; --n) p = AddDD(MulDD(p, s2), InverseOdd[n]);
-  const DoubleDouble logm = MulDD(p, {2.0 * s.hi, 2.0 * s.lo});
-  return AddDD(MulD(Ln2, static_cast<double>(e)), logm);
+  for (int32_t n = 9; n >= 0; --n) p = Add(Mul(p, s2), InverseOdd[n]);
+  const DoubleDouble logm = Mul(p, {2.0 * s.hi, 2.0 * s.lo});
+  return Add(MulD(Ln2, static_cast<double>(e)), logm);
 }
 
 DoubleDouble Atan2DD(DoubleDouble y, DoubleDouble x) {
@@ -453,11 +458,11 @@ DoubleDouble Atan2DD(DoubleDouble y, DoubleDouble x) {
       ax = Scale2(ax, -big);
     }
     if (ay.hi <= ax.hi) {
-      a = AtanUnit(DivDD(ay, ax));
+      a = AtanUnit(Div(ay, ax));
     } else {
-      a = AddDD(PiOver2, Neg(AtanUnit(DivDD(ax, ay))));
+      a = Add(PiOver2, Neg(AtanUnit(Div(ax, ay))));
     }
-    if (negativeX) a = AddDD(Pi, Neg(a));
+    if (negativeX) a = Add(Pi, Neg(a));
   }
   return negativeY ? Neg(a) : a;
 }
@@ -476,6 +481,19 @@ float RoundDDToFloat(DoubleDouble x) {
   const double mid = 0.5 * (d + static_cast<double>(g));
   if (x.hi == mid && (x.lo > 0.0) == (err > 0.0)) return g;
   return f;
+}
+
+int64_t RoundToInteger(DoubleDouble x) {
+  if (x.hi != x.hi) return 0;
+  if (x.hi >= 0x1p62) return INT64_C(1) << 62;
+  if (x.hi <= -0x1p62) return -(INT64_C(1) << 62);
+  double whole = std::floor(x.hi);
+  DoubleDouble rest = AddD(x, -whole);  // exact: whole is within an ulp of x.hi
+  const double carry = std::floor(rest.hi);
+  whole += carry;
+  rest = AddD(rest, -carry);
+  const bool up = rest.hi > 0.5 || (rest.hi == 0.5 && (rest.lo > 0.0 || (rest.lo == 0.0 && std::floor(whole * 0.5) != whole * 0.5)));
+  return static_cast<int64_t>(whole) + (up ? 1 : 0);
 }
 
 double ExactSin(double x) { return RoundDD(SinDD(FromDouble(x))); }
@@ -500,7 +518,7 @@ DoubleDouble TanhDD(double x) {
   DoubleDouble t = FromDouble(1.0);
   if (a < 22.0) {
     const DoubleDouble e = Expm1DD(FromDouble(2.0 * a));
-    t = DivDD(e, AddD(e, 2.0));
+    t = Div(e, AddD(e, 2.0));
   }
   return std::signbit(x) ? Neg(t) : t;
 }
@@ -516,7 +534,7 @@ DoubleDouble HypotDD(double x, double y) {
   if (big < 0x1p-500) shift = 600;
   x = Scale2(x, shift);
   y = Scale2(y, shift);
-  const DoubleDouble r = SqrtDD(AddDD(TwoProd(x, x), TwoProd(y, y)));
+  const DoubleDouble r = SqrtDD(Add(TwoProd(x, x), TwoProd(y, y)));
   return Scale2(r, -shift);
 }
 
@@ -535,3 +553,88 @@ float ExactExp(float x) { return RoundDDToFloat(ExpDD(FromDouble(x))); }
 float ExactPow(float x, float y) { return RoundDDToFloat(PowDD(x, y)); }
 float ExactTanh(float x) { return RoundDDToFloat(TanhDD(x)); }
 float ExactHypot(float x, float y) { return RoundDDToFloat(HypotDD(x, y)); }
+
+// ClassicAtan2 follows the single-precision atan2 and atan of Sun's fdlibm:
+//
+//   Copyright (C) 1993 by Sun Microsystems, Inc. All rights reserved.
+//   Developed at SunPro, a Sun Microsystems, Inc. business.
+//   Permission to use, copy, modify, and distribute this software is freely granted,
+//   provided that this notice is preserved.
+namespace {
+
+constexpr float ClassicAtanHi[4] = {4.6364760399e-01f, 7.8539812565e-01f, 9.8279368877e-01f, 1.5707962513e+00f};
+constexpr float ClassicAtanLo[4] = {5.0121582440e-09f, 3.7748947079e-08f, 3.4473217170e-08f, 7.5497894159e-08f};
+constexpr float ClassicAtanPoly[11] = {3.3333334327e-01f,  -2.0000000298e-01f, 1.4285714924e-01f, -1.1111110449e-01f,
+                                       9.0908870101e-02f,  -7.6918758452e-02f, 6.6610731184e-02f, -5.8335702866e-02f,
+                                       4.9768779427e-02f,  -3.6531571299e-02f, 1.6285819933e-02f};
+constexpr float ClassicPiOver2 = 1.5707963705e+00f;
+constexpr float ClassicPi = 3.1415927410e+00f;
+constexpr float ClassicPiLo = -8.7422776573e-08f;
+
+int32_t FloatBits(float f) { return std::bit_cast<int32_t>(f); }
+
+float ClassicAtan(float x) {
+  const int32_t hx = FloatBits(x), ix = hx & 0x7FFFFFFF;
+  if (ix >= 0x4C000000) {  // |x| >= 2^25, or NaN
+    if (ix > 0x7F800000) return x + x;
+    return hx > 0 ? ClassicAtanHi[3] + ClassicAtanLo[3] : -ClassicAtanHi[3] - ClassicAtanLo[3];
+  }
+  int32_t id;
+  if (ix < 0x3EE00000) {  // |x| < 0.4375
+    if (ix < 0x31000000) return x;
+    id = -1;
+  } else {
+    x = std::fabs(x);
+    if (ix < 0x3F980000) {  // |x| < 1.1875
+      if (ix < 0x3F300000) {
+        id = 0;
+        x = (2.0f * x - 1.0f) / (2.0f + x);
+      } else {
+        id = 1;
+        x = (x - 1.0f) / (x + 1.0f);
+      }
+    } else if (ix < 0x401C0000) {  // |x| < 2.4375
+      id = 2;
+      x = (x - 1.5f) / (1.0f + 1.5f * x);
+    } else {
+      id = 3;
+      x = -1.0f / x;
+    }
+  }
+  const float z = x * x;
+  const float w = z * z;
+  const float* const a = ClassicAtanPoly;
+  const float s1 = z * (a[0] + w * (a[2] + w * (a[4] + w * (a[6] + w * (a[8] + w * a[10])))));
+  const float s2 = w * (a[1] + w * (a[3] + w * (a[5] + w * (a[7] + w * a[9]))));
+  if (id < 0) return x - x * (s1 + s2);
+  const float r = ClassicAtanHi[id] - ((x * (s1 + s2) - ClassicAtanLo[id]) - x);
+  return hx < 0 ? -r : r;
+}
+
+}  // namespace
+
+float ClassicAtan2(float y, float x) {
+  const int32_t hx = FloatBits(x), hy = FloatBits(y);
+  const int32_t ix = hx & 0x7FFFFFFF, iy = hy & 0x7FFFFFFF;
+  if (ix > 0x7F800000 || iy > 0x7F800000) return x + y;  // NaN
+  if (hx == 0x3F800000) return ClassicAtan(y);           // x = 1
+  const int32_t m = ((hy >> 31) & 1) | ((hx >> 30) & 2);  // 2 * sign(x) + sign(y)
+  if (iy == 0) return m <= 1 ? y : (m == 2 ? ClassicPi : -ClassicPi);
+  if (ix == 0) return hy < 0 ? -ClassicPiOver2 : ClassicPiOver2;
+  if (ix == 0x7F800000 || iy == 0x7F800000) return ExactAtan2(y, x);  // exact multiples of pi/4
+  const int32_t k = (iy - ix) >> 23;
+  float z;
+  if (k > 60) {
+    z = ClassicPiOver2 + 0.5f * ClassicPiLo;
+  } else if (hx < 0 && k < -60) {
+    z = 0.0f;
+  } else {
+    z = ClassicAtan(std::fabs(y / x));
+  }
+  switch (m) {
+    case 0: return z;
+    case 1: return -z;
+    case 2: return ClassicPi - (z - ClassicPiLo);
+    default: return (z - ClassicPiLo) - ClassicPi;
+  }
+}

@@ -38,6 +38,8 @@ DoubleDouble Atan2DD(DoubleDouble y, DoubleDouble x);
 // The nearest double or float to a double-double value.
 double RoundDD(DoubleDouble x);
 float RoundDDToFloat(DoubleDouble x);
+// The nearest integer, ties to even, for |x| < 2^62 (beyond, the nearer end of that range).
+int64_t RoundToInteger(DoubleDouble x);
 
 double ExactSin(double x);
 double ExactCos(double x);
@@ -58,3 +60,9 @@ float ExactExp(float x);
 float ExactPow(float x, float y);
 float ExactTanh(float x);
 float ExactHypot(float x, float y);
+
+// The classic single-precision arctangent of y / x (within an ulp, not correctly rounded),
+// evaluated in float operations only: the same bits on every platform, and the same as
+// glibc's atan2f, whose results the fog tunnel's pictures were drawn with. Fast enough
+// for a call per traced ray.
+float ClassicAtan2(float y, float x);

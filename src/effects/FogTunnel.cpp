@@ -99,7 +99,7 @@ inline TunnelPoint TraceRay(int32_t gx, int32_t gy) {
   const float z = t * dz + TunnelCameraZ;
   point.depth = TruncLow(std::fabs(z) * 0.6f) & 0xFF;
   // |atan2| mirrors the texture about the horizontal axis: 0 .. 181.
-  point.angle = TruncLow(std::fabs(ExactAtan2(y, x)) * 256.0f / TunnelAngleScale);
+  point.angle = TruncLow(std::fabs(ClassicAtan2(y, x)) * 256.0f / TunnelAngleScale);
   return point;
 }
 
