@@ -544,6 +544,21 @@ double ExactAsin(double x) { return RoundDD(AsinDD(x)); }
 double ExactTanh(double x) { return RoundDD(TanhDD(x)); }
 double ExactHypot(double x, double y) { return RoundDD(HypotDD(x, y)); }
 
+namespace {
+
+DoubleDouble SplitLong(long double x) {
+  const double hi = static_cast<double>(x);
+  return {hi, static_cast<double>(x - static_cast<long double>(hi))};
+}
+
+long double JoinLong(DoubleDouble x) { return static_cast<long double>(x.hi) + static_cast<long double>(x.lo); }
+
+}  // namespace
+
+long double ExactSin(long double x) { return JoinLong(SinDD(SplitLong(x))); }
+long double ExactCos(long double x) { return JoinLong(CosDD(SplitLong(x))); }
+long double ExactPi() { return JoinLong(Pi); }
+
 float ExactSin(float x) { return RoundDDToFloat(SinDD(FromDouble(x))); }
 float ExactCos(float x) { return RoundDDToFloat(CosDD(FromDouble(x))); }
 float ExactAtan(float x) { return RoundDDToFloat(Atan2DD(FromDouble(x), FromDouble(1.0))); }

@@ -51,6 +51,12 @@ double ExactPow(double x, double y);
 double ExactTanh(double x);
 double ExactHypot(double x, double y);
 
+// For code that computes in x87 extended precision: the argument is split exactly into a
+// double-double and the result rounded once to the 64-bit significand.
+long double ExactSin(long double x);
+long double ExactCos(long double x);
+long double ExactPi();  // pi rounded to long double
+
 float ExactSin(float x);
 float ExactCos(float x);
 float ExactAtan(float x);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/Trunc.h"
+#include "base/ExactMath.h"
 
 RendererState Renderer;
 int32_t* EnvDepthBuffer = nullptr;
@@ -213,11 +214,11 @@ void InitRenderer(int32_t width, int32_t height) {
   AngleSin = static_cast<float*>(std::malloc(AngleSteps * sizeof(float)));
   AngleCos = static_cast<float*>(std::malloc(AngleSteps * sizeof(float)));
   BuildReciprocals(std::max(width, EdgeTableRows));
-  const long double pi = 4.0L * std::atan(1.0L);
+  const long double pi = ExactPi();
   for (int32_t i = 0; i < AngleSteps; ++i) {
     const long double angle = static_cast<long double>(i) * pi / 32768.0L;
-    AngleSin[i] = static_cast<float>(std::sin(angle));
-    AngleCos[i] = static_cast<float>(std::cos(angle));
+    AngleSin[i] = static_cast<float>(ExactSin(angle));
+    AngleCos[i] = static_cast<float>(ExactCos(angle));
   }
 }
 
