@@ -1,13 +1,23 @@
 #include "base/ExactMath.h"
 
-#include <bit>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 // Every operation here is an IEEE operation on doubles in a fixed order; nothing is left
 // to the C library but fabs, floor, sqrt and signbit, which are exact everywhere.
 
 namespace {
+
+// std::bit_cast is missing from the browser build's C++ library.
+template <typename To, typename From>
+To BitCast(From from) {
+  static_assert(sizeof(To) == sizeof(From));
+  To to;
+  std::memcpy(&to, &from, sizeof to);
+  return to;
+}
 
 constexpr double Infinity = std::numeric_limits<double>::infinity();
 constexpr double NotANumber = std::numeric_limits<double>::quiet_NaN();
@@ -214,7 +224,7 @@ double Scale2(double x, int32_t k) {
     x *= 0x1p-1000;
     k += 1000;
   }
-  return x * std::bit_cast<double>(static_cast<uint64_t>(k + 1023) << 52);
+  return x * BitCast<double>(static_cast<uint64_t>(k + 1023) << 52);
 }
 
 DoubleDouble Scale2(DoubleDouble x, int32_t k) { return {Scale2(x.hi, k), Scale2(x.lo, k)}; }
@@ -246,14 +256,14 @@ inline DoubleDouble Div(DoubleDouble a, DoubleDouble b) {
 
 
 // The exponent e of x = m * 2^e with m in [1, 2), for a finite nonzero normal x.
-int32_t Exponent(double x) { return static_cast<int32_t>((std::bit_cast<uint64_t>(x) >> 52) & 0x7FF) - 1023; }
+int32_t Exponent(double x) { return static_cast<int32_t>((BitCast<uint64_t>(x) >> 52) & 0x7FF) - 1023; }
 
 // The neighbour of a float one step towards +infinity (up) or -infinity.
 float NextFloat(float f, bool up) {
-  if (f == 0.0f) return std::bit_cast<float>(static_cast<uint32_t>(up ? 1u : 0x80000001u));
-  const uint32_t bits = std::bit_cast<uint32_t>(f);
+  if (f == 0.0f) return BitCast<float>(static_cast<uint32_t>(up ? 1u : 0x80000001u));
+  const uint32_t bits = BitCast<uint32_t>(f);
   const bool away = (f > 0.0f) == up;
-  return std::bit_cast<float>(away ? bits + 1u : bits - 1u);
+  return BitCast<float>(away ? bits + 1u : bits - 1u);
 }
 
 // x = k * pi/2 + r with |r| <= about pi/4; returns k mod 4.
@@ -559,6 +569,31 @@ long double ExactSin(long double x) { return JoinLong(SinDD(SplitLong(x))); }
 long double ExactCos(long double x) { return JoinLong(CosDD(SplitLong(x))); }
 long double ExactPi() { return JoinLong(Pi); }
 
+DoubleDouble ExtendedMultipleOfPi(uint32_t n) {
+  if (n == 0) return FromDouble(0.0);
+  constexpr uint64_t PiSignificand = 0xC90FDAA22168C235u;  // pi * 2^62, rounded
+  // The exact product has at most 96 bits: round it to its top 64, ties to even.
+  unsigned __int128 product = static_cast<unsigned __int128>(PiSignificand) * n;
+  int32_t shift = 0;
+  while ((product >> shift) >> 64 != 0) ++shift;
+  uint64_t significand = static_cast<uint64_t>(product >> shift);
+  if (shift > 0) {
+    const unsigned __int128 rest = product & ((static_cast<unsigned __int128>(1) << shift) - 1);
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    if (rest > half || (rest == half && (significand & 1u))) {
+      ++significand;
+      if (significand == 0) {  // carried out of 64 bits: 2^64 itself
+        significand = UINT64_C(1) << 63;
+        ++shift;
+      }
+    }
+  }
+  const int32_t exponent = shift - 62;
+  const double hi = Scale2(static_cast<double>(significand >> 11), exponent + 11);
+  const double lo = Scale2(static_cast<double>(significand & 0x7FFu), exponent);
+  return {hi, lo};
+}
+
 float ExactSin(float x) { return RoundDDToFloat(SinDD(FromDouble(x))); }
 float ExactCos(float x) { return RoundDDToFloat(CosDD(FromDouble(x))); }
 float ExactAtan(float x) { return RoundDDToFloat(Atan2DD(FromDouble(x), FromDouble(1.0))); }
@@ -586,7 +621,7 @@ constexpr float ClassicPiOver2 = 1.5707963705e+00f;
 constexpr float ClassicPi = 3.1415927410e+00f;
 constexpr float ClassicPiLo = -8.7422776573e-08f;
 
-int32_t FloatBits(float f) { return std::bit_cast<int32_t>(f); }
+int32_t FloatBits(float f) { return BitCast<int32_t>(f); }
 
 float ClassicAtan(float x) {
   const int32_t hx = FloatBits(x), ix = hx & 0x7FFFFFFF;

@@ -57,6 +57,10 @@ long double ExactSin(long double x);
 long double ExactCos(long double x);
 long double ExactPi();  // pi rounded to long double
 
+// n * pi rounded to a 64-bit significand, the value x87 extended precision gives for
+// n * (long double)pi, held exactly as a double-double whatever long double is here.
+DoubleDouble ExtendedMultipleOfPi(uint32_t n);
+
 float ExactSin(float x);
 float ExactCos(float x);
 float ExactAtan(float x);
