@@ -6,6 +6,7 @@
 #include "assets/Archive.h"
 #include "assets/Pcx.h"
 #include "base/Trunc.h"
+#include "base/ExactMath.h"
 
 double SinTable[360];
 double CosTable[360];
@@ -45,8 +46,8 @@ void BuildSinCosTables() {
   constexpr double Step = 0.017444444444444443;
   long double angle = 0.0L;
   for (int32_t i = 0; i < 360; ++i) {
-    SinTable[i] = static_cast<double>(std::sin(angle));
-    CosTable[i] = static_cast<double>(std::cos(angle));
+    SinTable[i] = static_cast<double>(ExactSin(angle));
+    CosTable[i] = static_cast<double>(ExactCos(angle));
     angle += Step;
   }
 }
@@ -59,10 +60,10 @@ void BuildRotationTables() {
   constexpr double Squeeze = 1.2;
   for (int32_t i = 0; i < 256; ++i) {
     const long double t = static_cast<long double>(i) * Step;
-    RotationTables.SinR[i] = TruncTo<int16_t>(std::sin(t) * 256);
-    RotationTables.SinQ[i] = TruncTo<int16_t>(std::sin(t + Quarter) * 256 * Squeeze);
-    RotationTables.CosR[i] = TruncTo<int16_t>(std::cos(t) * 256);
-    RotationTables.CosQ[i] = TruncTo<int16_t>(std::cos(t + Quarter) * 256 * Squeeze);
+    RotationTables.SinR[i] = TruncTo<int16_t>(ExactSin(t) * 256);
+    RotationTables.SinQ[i] = TruncTo<int16_t>(ExactSin(t + Quarter) * 256 * Squeeze);
+    RotationTables.CosR[i] = TruncTo<int16_t>(ExactCos(t) * 256);
+    RotationTables.CosQ[i] = TruncTo<int16_t>(ExactCos(t + Quarter) * 256 * Squeeze);
   }
 }
 

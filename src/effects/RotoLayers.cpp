@@ -11,6 +11,7 @@
 #include "music/Music.h"
 #include "platform/Display.h"
 #include "show/Show.h"
+#include "base/ExactMath.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -113,7 +114,7 @@ void BlitCredit(const uint16_t* picture, int32_t width, int32_t height, int32_t 
 
 void BuildRotoOffsets(int16_t* offsets) {
   for (int32_t p = 0; p < RotoOffsetEntries; ++p) {
-    const long double value = std::sin(static_cast<long double>(p) * 3.14159265L / 800) * 120000;
+    const long double value = ExactSin(static_cast<long double>(p) * 3.14159265L / 800) * 120000;
     offsets[p] = static_cast<int16_t>(TruncTo<int32_t>(value));
   }
 }

@@ -5,6 +5,7 @@
 #include "assets/Tables.h"
 #include "base/Trunc.h"
 #include "engine3d/Engine3D.h"
+#include "base/ExactMath.h"
 
 CameraRecord Camera{0, 0, 0, IdentityMatrix()};
 int16_t ProjectionCentreX = 160;
@@ -105,9 +106,9 @@ void SetCameraAngles(float a, float b, float c) {
   const double ra = CameraDegrees(a) * Radians;
   const double rb = CameraDegrees(b) * Radians;
   const double rc = CameraDegrees(c) * Radians;
-  Compose(RotationX(static_cast<float>(std::sin(ra)), static_cast<float>(std::cos(ra))),
-          RotationY(static_cast<float>(std::sin(rb)), static_cast<float>(std::cos(rb))),
-          RotationZ(static_cast<float>(std::sin(rc)), static_cast<float>(std::cos(rc))), Camera.rotation);
+  Compose(RotationX(static_cast<float>(ExactSin(ra)), static_cast<float>(ExactCos(ra))),
+          RotationY(static_cast<float>(ExactSin(rb)), static_cast<float>(ExactCos(rb))),
+          RotationZ(static_cast<float>(ExactSin(rc)), static_cast<float>(ExactCos(rc))), Camera.rotation);
 }
 
 void SetCameraPosition(float x, float y, float z) {
