@@ -192,19 +192,18 @@ TEST(CaptureFiles, ATargetIsReplacedByTheFinishedFileAndKeepsItsMode) {
   WriteFileBytes(dir + "/old.wav", {'o', 'l', 'd'});
   fs::permissions(dir + "/old.wav", fs::perms(0640));
   fs::create_directory(dir + "/real");
-  WriteFileBytes(dir + "/real/linked.wav", {'o', 'l', 'd'});
-  fs::create_symlink("real/linked.wav", dir + "/link.wav");
-  for (const char* target : {"old.wav", "link.wav", "new.wav"}) {
+  fs::create_directory_symlink("real", dir + "/linked");
+  for (const char* target : {"old.wav", "new.wav", "linked/new.wav"}) {
     const CommandResult r = RunProgram(Argv(Capture, std::string(" --max-seconds 1 --wav ") + target), dir);
     EXPECT_EQ(r.status, 3) << target << ": " << r.err;
   }
   ExpectWholeWav(dir + "/old.wav");
   EXPECT_EQ(fs::status(dir + "/old.wav").permissions() & fs::perms::all, fs::perms(0640));
-  EXPECT_TRUE(fs::is_symlink(dir + "/link.wav"));  // the link stays, its file is written
-  ExpectWholeWav(dir + "/real/linked.wav");
   ExpectWholeWav(dir + "/new.wav");
+  ExpectWholeWav(dir + "/real/new.wav");  // a linked folder is the folder it names
   EXPECT_EQ(Names(dir), (std::set<std::string>{"obuk.dat", "tsss.xm", "gosub2.xm", "greet.xm", "old.wav", "real",
-                                               "link.wav", "new.wav"}));
+                                               "linked", "new.wav"}));
+  EXPECT_EQ(Names(dir + "/real"), std::set<std::string>{"new.wav"});
 }
 
 TEST(CaptureFiles, AFailedWriteEndsTheRunAtOnceAndLeavesTheTargetAsItWas) {

@@ -14,6 +14,7 @@
 
 #include "CapturePlatform.h"
 #include "Encoder.h"
+#include "Interrupts.h"
 #include "OutputFile.h"
 #include "VideoFrames.h"
 #include "platform/Exit.h"
@@ -28,7 +29,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int32_t VideoWidth = 1440;  // 4:3, the window's look at 1080 lines
 constexpr int32_t VideoHeight = 1080;
-constexpr int InterruptStatus = 130;
 
 OutputFile WavFile;
 OutputFile VideoFile;
@@ -136,50 +136,9 @@ bool CheckMediaOptions(int32_t ticksPerFrame, std::string& error) {
 
 namespace {
 
-// ---- interrupts ---------------------------------------------------------------------
-
-// Ctrl+C and SIGTERM end the capture at the next tick or picture, with its files
-// finished. Should finishing take longer than a watchdog's time (a stuck encoder), the
-// watchdog removes the temporary files and ends the program: everything it touches is
-// prepared before the show runs, so that it does only what a signal handler may do
-// (CapturePlatform.h).
-constexpr long WatchdogMicroseconds = 900000;
-
-volatile sig_atomic_t Interrupted = 0;
-volatile sig_atomic_t WatchdogArmed = 0;
-char WavTempPath[4096];
-char VideoTempPath[4096];
-
-void OnWatchdog() {
-  KillRunningEncoderFromSignal();
-  if (WavTempPath[0]) RemoveFileNow(WavTempPath);
-  if (VideoTempPath[0]) RemoveFileNow(VideoTempPath);
-  static const char Message[] = "\nobuk-capture: interrupted; the files could not be finished in time and are left out\n";
-  WriteErrorNow(Message, sizeof Message - 1);
-  ExitNow(InterruptStatus);
-}
-
-void OnInterrupt() {
-  if (Interrupted) OnWatchdog();  // a second one: end now
-  Interrupted = 1;
-}
-
-// Called by the capture when it sees the interrupt, before it finishes the files.
-void ArmWatchdog() {
-  if (WatchdogArmed) return;
-  WatchdogArmed = 1;
-  StartWatchdog(WatchdogMicroseconds, OnWatchdog);
-}
-
 // Runs while the capture waits for ffmpeg.
 void OnWait() {
-  if (Interrupted) ArmWatchdog();
-}
-
-void RememberTemp(char* slot, const std::string& path) {
-  const size_t n = std::min(path.size(), sizeof WavTempPath - 1);
-  std::memcpy(slot, path.data(), n);
-  slot[n] = '\0';
+  if (InterruptCame()) ArmInterruptWatchdog();
 }
 
 bool Failed = false;     // an output could not be written
@@ -335,8 +294,8 @@ void ShowProgress(Clock::time_point now) {
 }
 
 void CheckInterrupt() {
-  if (!Interrupted) return;
-  ArmWatchdog();
+  if (!InterruptCame()) return;
+  ArmInterruptWatchdog();
   ClearProgress();
   std::fprintf(stderr, "obuk-capture: interrupted\n");
   ExitProgram(InterruptStatus);
@@ -383,7 +342,6 @@ void EndProgress() {
 }
 
 bool StartMedia() {
-  InstallInterruptHandler(OnInterrupt);
   Progress.on = Media.progress || ErrorsToTerminal();
   Progress.start = Progress.last = Clock::now();
 
@@ -394,7 +352,7 @@ bool StartMedia() {
       CannotMake(WavFile);
       return false;
     }
-    RememberTemp(WavTempPath, WavFile.temp);
+    RememberTempFile(TempFile::Wav, WavFile.temp);
     Sound.wav = ::fdopen(WavFile.fd, "wb");
     uint8_t header[44];
     WavHeader(header, 0);
@@ -404,6 +362,7 @@ bool StartMedia() {
       Sound.wav = nullptr;
       WavFile.fd = -1;
       DiscardOutput(WavFile);
+      RememberTempFile(TempFile::Wav, {});
       return false;
     }
     WavFile.fd = -1;  // the stream owns it now
@@ -417,7 +376,7 @@ bool StartMedia() {
     }
     ::close(VideoFile.fd);  // ffmpeg writes it by its name
     VideoFile.fd = -1;
-    RememberTemp(VideoTempPath, VideoFile.temp);
+    RememberTempFile(TempFile::Video, VideoFile.temp);
     Sound.on = true;
     if (!StartVideo()) {
       std::fprintf(stderr, "obuk-capture: cannot start %s\n", Ffmpeg.c_str());
@@ -490,26 +449,28 @@ bool FinishMedia(bool keep) {
                    std::fwrite(header, 1, sizeof header, Sound.wav) == sizeof header;
     written = std::fclose(Sound.wav) == 0 && written;
     Sound.wav = nullptr;
-    if (keep && written && CommitOutput(WavFile)) {
-      WavTempPath[0] = '\0';
+    const bool committed = keep && written && CommitOutput(WavFile);
+    if (committed) {
       std::fprintf(stderr, "obuk-capture: wrote %s\n", WavFile.target.c_str());
     } else {
       if (keep) std::fprintf(stderr, "obuk-capture: cannot write %s: %s\n", WavFile.target.c_str(), std::strerror(errno));
       DiscardOutput(WavFile);
       ok = false;
     }
+    RememberTempFile(TempFile::Wav, {});
   }
   if (Video.on) {
     if (!keep) KillEncoder(Video.encoder);
     const bool encoded = keep && FinishEncoder(Video.encoder, OnWait);
-    if (keep && encoded && CommitOutput(VideoFile)) {
-      VideoTempPath[0] = '\0';
+    const bool committed = keep && encoded && CommitOutput(VideoFile);
+    if (committed) {
       std::fprintf(stderr, "obuk-capture: wrote %s\n", VideoFile.target.c_str());
     } else {
       if (keep) std::fprintf(stderr, "obuk-capture: cannot make %s\n", VideoFile.target.c_str());
       DiscardOutput(VideoFile);
       ok = false;
     }
+    RememberTempFile(TempFile::Video, {});
   }
   return ok;
 }

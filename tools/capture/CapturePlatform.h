@@ -2,23 +2,9 @@
 #include <cstddef>
 #include <string>
 
-// The few system services the capture needs beyond standard C++: interrupts, a
-// watchdog, temporary files, the replacing move and finding a program.
+// The few system services the capture needs beyond standard C++ (interrupts are in
+// Interrupts.h): a terminal, temporary files, the replacing move and finding a program.
 // CapturePlatformPosix.cpp and CapturePlatformWindows.cpp implement them.
-
-// Ctrl+C (SIGINT, SIGTERM; on Windows the console's Ctrl+C, Ctrl+Break and close) calls
-// `handler`, from a signal handler or from a thread of its own: it may only set flags
-// and call the ...Now functions below. Broken pipes and oversized files become failed
-// writes instead of ending the program.
-void InstallInterruptHandler(void (*handler)());
-
-// Calls `handler` once, `microseconds` from now, in the same restricted way.
-void StartWatchdog(long microseconds, void (*handler)());
-
-// What a handler may do.
-void RemoveFileNow(const char* path);
-void WriteErrorNow(const char* text, size_t size);
-[[noreturn]] void ExitNow(int status);
 
 // True when stderr is a terminal (or a console).
 bool ErrorsToTerminal();

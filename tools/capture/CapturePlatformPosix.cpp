@@ -1,60 +1,11 @@
 #include "CapturePlatform.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <vector>
-
-namespace {
-
-void (*Interrupt)() = nullptr;
-void (*Watchdog)() = nullptr;
-
-void OnInterruptSignal(int) {
-  if (Interrupt) Interrupt();
-}
-
-void OnAlarm(int) {
-  if (Watchdog) Watchdog();
-}
-
-}  // namespace
-
-void InstallInterruptHandler(void (*handler)()) {
-  Interrupt = handler;
-  struct sigaction action {};
-  action.sa_handler = SIG_IGN;
-  ::sigaction(SIGPIPE, &action, nullptr);  // a failed write to ffmpeg is reported, not fatal
-  ::sigaction(SIGXFSZ, &action, nullptr);  // so is a file past the size limit
-  action.sa_handler = OnInterruptSignal;
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
-}
-
-void StartWatchdog(long microseconds, void (*handler)()) {
-  Watchdog = handler;
-  struct sigaction action {};
-  action.sa_handler = OnAlarm;
-  ::sigaction(SIGALRM, &action, nullptr);
-  itimerval timer{};
-  timer.it_value.tv_sec = microseconds / 1000000;
-  timer.it_value.tv_usec = microseconds % 1000000;
-  ::setitimer(ITIMER_REAL, &timer, nullptr);
-}
-
-void RemoveFileNow(const char* path) { ::unlink(path); }
-
-void WriteErrorNow(const char* text, size_t size) {
-  if (::write(2, text, size) < 0) {
-    // Nothing more can be said.
-  }
-}
-
-void ExitNow(int status) { ::_exit(status); }
 
 bool ErrorsToTerminal() { return ::isatty(2) != 0; }
 

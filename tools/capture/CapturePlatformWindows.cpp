@@ -6,56 +6,11 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <thread>
 #include <vector>
-
-namespace {
-
-void (*Interrupt)() = nullptr;
-
-// The console calls this on a thread of its own. For the close event Windows ends the
-// program once it returns; for Ctrl+C and Ctrl+Break the capture goes on to finish.
-BOOL WINAPI OnConsoleControl(DWORD event) {
-  switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
-      if (Interrupt) Interrupt();
-      return TRUE;
-    default:
-      return FALSE;
-  }
-}
-
-}  // namespace
-
-void InstallInterruptHandler(void (*handler)()) {
-  Interrupt = handler;
-  // Windows has no broken-pipe signal: a write to a gone encoder fails by itself.
-  SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-}
-
-void StartWatchdog(long microseconds, void (*handler)()) {
-  std::thread([microseconds, handler] {
-    std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
-    handler();
-  }).detach();
-}
-
-void RemoveFileNow(const char* path) { ::_unlink(path); }
-
-void WriteErrorNow(const char* text, size_t size) {
-  if (::_write(2, text, static_cast<unsigned>(size)) < 0) {
-    // Nothing more can be said.
-  }
-}
-
-void ExitNow(int status) { ::_exit(status); }
 
 bool ErrorsToTerminal() { return ::_isatty(2) != 0; }
 
