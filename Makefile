@@ -84,7 +84,7 @@ windows-build:
 	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) --target obuk-makedata -j $(JOBS)
 	JOBS=$(JOBS) scripts/windows-deps.sh $(WINDOWS_BUILD)/deps
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/MinGW64.cmake -DCMAKE_BUILD_TYPE=Release \
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/MinGW64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DOBUK_WINDOWS_DEPS=$(abspath $(WINDOWS_BUILD))/deps -DOBUK_MAKEDATA=$(abspath $(BUILD))/obuk-makedata \
 	  -DOBUK_NATIVE_BUILD=$(abspath $(BUILD)) -DOBUK_BENCH=OFF >/dev/null
 

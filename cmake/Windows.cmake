@@ -18,8 +18,9 @@ find_path(OBUK_ZLIB_INCLUDE zlib.h REQUIRED)
 
 # Wide-character Windows calls, and no min/max macros over std::min and std::max.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
-# The C++ and C runtimes and winpthreads inside each program.
-add_link_options(-static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
+# The C++ and C runtimes and winpthreads inside each program; the release's programs
+# without their debugging symbols (the zip would be five times its size).
+add_link_options(-static -static-libgcc -static-libstdc++ $<$<NOT:$<CONFIG:Debug>>:-s>)
 
 # Imported as static libraries, so that each comes after everything that needs it.
 add_library(ZLIB::ZLIB STATIC IMPORTED)
