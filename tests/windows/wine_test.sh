@@ -1,7 +1,7 @@
 #!/bin/sh
 # The Windows programs under Wine, against the native ones.
 # Usage: wine_test.sh CHECK WINDOWS_BUILD NATIVE_BUILD SOURCE_DIR
-# CHECK: capture, makedata, zip, video, video-fail, window, no-sound.
+# CHECK: capture, makedata, zip, video, video-fail, interrupt, window, no-sound.
 set -eu
 check=$1
 win=$(cd "$2" && pwd)
@@ -78,7 +78,7 @@ zip)
     cmp "$name/$cmp" "$native/data/$cmp" || fail "the zip's $cmp is not the data"
   done
   ;;
-video | video-fail)
+video | video-fail | interrupt)
   # The stand-in encoder beside the capture, as ffmpeg.exe would be in the unpacked zip.
   mkdir -p "$work/bin" "$work/native-bin" "$work/out" "$work/native-out"
   cp "$win/obuk-capture.exe" "$work/bin/"
@@ -100,6 +100,32 @@ video | video-fail)
     [ "$(stat -c %s "$work/out/audio.raw")" -eq $((44100 * 4)) ] || fail "audio bytes: $(stat -c %s "$work/out/audio.raw")"
     cmp "$work/native-out/video.raw" "$work/out/video.raw" || fail "the pictures differ from the native capture's"
     cmp "$work/native-out/audio.raw" "$work/out/audio.raw" || fail "the sound differs from the native capture's"
+  elif [ "$check" = interrupt ]; then
+    # Ctrl+C: Wine hands SIGINT to the console's handlers as Windows' Ctrl+C. The capture
+    # ends within a second with both files finished and status 130.
+    cd "$win/data"
+    $run "$work/bin/obuk-capture.exe" --video "$work/out/show.mp4" --wav "$work/out/show.wav" >/dev/null 2>"$work/err" &
+    pid=$!
+    for i in $(seq 1 100); do
+      [ -s "$work/out/audio.raw" ] && break
+      sleep 0.1
+    done
+    sleep 1
+    kill -INT $pid
+    status=0
+    wait $pid || status=$?
+    [ "$status" -eq 130 ] || fail "after Ctrl+C: status $status, not 130 ($(cat "$work/err"))"
+    grep -q "obuk-capture: interrupted" "$work/err" || fail "no interrupted line: $(cat "$work/err")"
+    [ "$(cat "$work/out/show.mp4")" = "stand-in output" ] || fail "the encoder's file was not put in place"
+    size=$(stat -c %s "$work/out/show.wav")
+    riff=$(od -An -t u4 -j 4 -N 4 "$work/out/show.wav" | tr -d ' ')
+    data=$(od -An -t u4 -j 40 -N 4 "$work/out/show.wav" | tr -d ' ')
+    [ "$size" -gt 44 ] && [ "$riff" -eq $((size - 8)) ] && [ "$data" -eq $((size - 44)) ] ||
+      fail "the WAV was not finished: $size bytes, RIFF $riff, data $data"
+    # The sound the encoder got is the WAV's, from the start.
+    [ "$(stat -c %s "$work/out/audio.raw")" -eq "$data" ] || fail "the encoder got $(stat -c %s "$work/out/audio.raw") bytes of sound, the WAV $data"
+    tail -c "$data" "$work/out/show.wav" | cmp - "$work/out/audio.raw" || fail "the encoder's sound is not the WAV's"
+    [ -z "$(ls -A "$work/out" | grep '^\.obuk-capture-')" ] || fail "temporary files left"
   else
     echo "an earlier file" >"$work/out/clip.mp4"
     cd "$win/data"
