@@ -219,7 +219,7 @@ std::string ShellQuote(const std::string& word) {
   return quoted + "'";
 }
 
-std::string ReadFileBytes(const std::string& path) {
+std::string ReadFileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
