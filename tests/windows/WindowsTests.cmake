@@ -5,7 +5,7 @@ set(OBUK_NATIVE_BUILD "" CACHE PATH "The native build the Windows programs are c
 add_executable(obuk-stand-in-encoder ${CMAKE_CURRENT_SOURCE_DIR}/windows/StandInEncoder.cpp)
 set_target_properties(obuk-stand-in-encoder PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/windows)
 if(OBUK_NATIVE_BUILD)
-  foreach(check capture makedata zip video video-fail interrupt window no-sound)
+  foreach(check capture makedata zip video video-fail interrupt window no-sound message-box)
     add_test(NAME Wine.${check}
              COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_test.sh ${check} ${CMAKE_BINARY_DIR}
                      ${OBUK_NATIVE_BUILD} ${CMAKE_SOURCE_DIR})

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The Windows programs under Wine, against the native ones.
 # Usage: wine_test.sh CHECK WINDOWS_BUILD NATIVE_BUILD SOURCE_DIR
-# CHECK: capture, makedata, zip, video, video-fail, interrupt, window, no-sound.
+# CHECK: capture, makedata, zip, video, video-fail, interrupt, window, no-sound, message-box.
 set -eu
 check=$1
 win=$(cd "$2" && pwd)
@@ -190,6 +190,44 @@ DRIVE
   else
     grep -q "MIDAS error: " "$work/text" || fail "no MIDAS line: $(cat "$work/text")"
   fi
+  ;;
+message-box)
+  # Started as a double-click starts it (no console, no standard handles), a failed check
+  # of obuk.dat is said in a message box titled OBUK; once it is closed the program ends
+  # with the status it has on Linux, 0.
+  command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || fail "xvfb-run and xdotool are needed (scripts/setup.sh test)"
+  mkdir -p "$work/empty"
+  cp "$win/obuk.exe" "$work/empty/"
+  $run cmd /c exit 0 >/dev/null 2>&1 || true
+  rm -rf "$win/wine-$check"
+  cp -a "$win/wine" "$win/wine-$check"
+  cat >"$work/drive.sh" <<DRIVE
+#!/bin/sh
+cd "$work/empty"
+$source/scripts/wine-run.sh $win/wine-$check start /wait /unix "$work/empty/obuk.exe" </dev/null >/dev/null 2>&1 &
+pid=\$!
+box=""
+for i in \$(seq 1 120); do
+  box=\$(xdotool search --name '^OBUK\$' 2>/dev/null | head -1)
+  [ -n "\$box" ] && break
+  sleep 0.5
+done
+[ -n "\$box" ] || { echo "no message box" >&2; kill \$pid; exit 1; }
+echo box >"$work/steps"
+sleep 1
+xdotool key --window "\$box" Return
+for i in \$(seq 1 40); do
+  kill -0 \$pid 2>/dev/null || break
+  sleep 0.5
+done
+kill -0 \$pid 2>/dev/null && { echo "still running after the box" >&2; kill \$pid; exit 1; }
+wait \$pid
+DRIVE
+  chmod +x "$work/drive.sh"
+  status=0
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$work/drive.sh" 2>"$work/err" || status=$?
+  grep -q box "$work/steps" 2>/dev/null || fail "no message box: $(cat "$work/err")"
+  [ "$status" -eq 0 ] || fail "after the box: status $status ($(cat "$work/err"))"
   ;;
 *)
   fail "unknown check $check"
