@@ -1,6 +1,6 @@
 // The desktop window on Windows: the console of the shell that started the program, a
-// message box for a user who has none, a window destroyed by another program, and the
-// user's Pictures folder.
+// message box for a user who has none, a window that goes away, and the user's Pictures
+// folder.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <knownfolders.h>
@@ -104,8 +104,10 @@ void DesktopWatchSystemWindow(SDL_Window* window, void (*)()) {
   if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_WINDOWS) Watch.window = info.info.win.window;
 }
 
-// Another program may destroy the window (DestroyWindow is not refused across
-// processes for a window of the same desktop); SDL then has a handle to nothing.
+// Should the window go without the program closing it (its desktop or session ending
+// under it), SDL keeps a handle that names no window: the show ends as when the X
+// server goes away. A lost graphics device comes as SDL_RENDER_DEVICE_RESET, after which
+// the pictures are uploaded again.
 bool DesktopSystemWindowGone() { return Watch.window && !IsWindow(Watch.window); }
 
 void DesktopForgetSystemWindow() { Watch.window = nullptr; }
