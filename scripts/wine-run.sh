@@ -6,15 +6,14 @@ set -e
 prefix=${1:?usage: scripts/wine-run.sh PREFIX PROGRAM.exe [ARGUMENT]...}
 shift
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winealsa.drv,winepulse.drv=d" WINEARCH=win64
-# Without a display Wine's own windows (the prefix's set-up) have nowhere to go; the
-# tests that need one bring their own X server.
 if [ ! -f "$prefix/system.reg" ]; then
   mkdir -p "$(dirname "$prefix")"
   # Tests start at once in parallel: one makes the prefix (about 11 s), the others wait.
   exec 9>"$prefix.lock"
   flock 9
   if [ ! -f "$prefix/system.reg" ]; then
-    wineboot -i >/dev/null 2>&1 || true
+    # Without Mono and Gecko, which Wine would offer to download in a dialog.
+    WINEDLLOVERRIDES="$WINEDLLOVERRIDES;mscoree,mshtml=d" wineboot -i >/dev/null 2>&1 || true
     wineserver -w
   fi
   exec 9>&-
