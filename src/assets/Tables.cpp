@@ -7,6 +7,7 @@
 #include "assets/Pcx.h"
 #include "base/Trunc.h"
 #include "base/ExactMath.h"
+#include "base/Extended.h"
 
 double SinTable[360];
 double CosTable[360];
@@ -43,27 +44,31 @@ void FreeHeightMaps(HeightMapPair& pair) {
 // The angle steps by the double nearest to 3.14 / 180 and is summed in extended
 // precision, as the tables have always been built.
 void BuildSinCosTables() {
-  constexpr double Step = 0.017444444444444443;
-  long double angle = 0.0L;
+  const Extended step = ExtendedFromDouble(0.017444444444444443);
+  Extended angle;
   for (int32_t i = 0; i < 360; ++i) {
-    SinTable[i] = static_cast<double>(ExactSin(angle));
-    CosTable[i] = static_cast<double>(ExactCos(angle));
-    angle += Step;
+    SinTable[i] = ExtendedToDouble(SinX(angle));
+    CosTable[i] = ExtendedToDouble(CosX(angle));
+    angle = AddX(angle, step);
   }
 }
 
 // Computed in extended precision: SinR[64] must come out 255 (t falls just short of
 // pi / 2), which double precision would round up to 256.
 void BuildRotationTables() {
-  constexpr double Step = 0.024543692578125;  // 6.2831853 / 256
-  constexpr double Quarter = 1.570796325;     // 3.14159265 / 2
-  constexpr double Squeeze = 1.2;
+  const Extended step = ExtendedFromDouble(0.024543692578125);  // 6.2831853 / 256
+  const Extended quarter = ExtendedFromDouble(1.570796325);     // 3.14159265 / 2
+  const Extended squeeze = ExtendedFromDouble(1.2);
+  const Extended scale = ExtendedFromInt(256);
+  // Truncated to 64 bits first, then to the low 16, as a conversion to int16_t does.
+  const auto entry = [](Extended value) { return static_cast<int16_t>(TruncExtended(value)); };
   for (int32_t i = 0; i < 256; ++i) {
-    const long double t = static_cast<long double>(i) * Step;
-    RotationTables.SinR[i] = TruncTo<int16_t>(ExactSin(t) * 256);
-    RotationTables.SinQ[i] = TruncTo<int16_t>(ExactSin(t + Quarter) * 256 * Squeeze);
-    RotationTables.CosR[i] = TruncTo<int16_t>(ExactCos(t) * 256);
-    RotationTables.CosQ[i] = TruncTo<int16_t>(ExactCos(t + Quarter) * 256 * Squeeze);
+    const Extended t = MulX(ExtendedFromInt(i), step);
+    const Extended shifted = AddX(t, quarter);
+    RotationTables.SinR[i] = entry(MulX(SinX(t), scale));
+    RotationTables.SinQ[i] = entry(MulX(MulX(SinX(shifted), scale), squeeze));
+    RotationTables.CosR[i] = entry(MulX(CosX(t), scale));
+    RotationTables.CosQ[i] = entry(MulX(MulX(CosX(shifted), scale), squeeze));
   }
 }
 
@@ -75,15 +80,17 @@ void PrepareLitWater() {
 
   for (int32_t r = 0; r < 256; ++r) {
     for (int32_t c = 0; c < 256; ++c) {
-      const long double x = c - 128;
-      const long double y = r - 128;
-      const long double d = std::sqrt((x / 128) * (x / 128) + (y / 128) * (y / 128));
-      float v = static_cast<float>(1 - d);
+      // The squares' sum is exact in double; the rest is extended precision.
+      const double x = (c - 128) / 128.0, y = (r - 128) / 128.0;
+      const Extended d = SqrtX(ExtendedFromDouble(x * x + y * y));
+      float v = ExtendedToFloat(SubX(ExtendedFromInt(1), d));
       if (v < 0) v = 0;
-      const long double lv = v;
-      long double v9 = lv;
-      for (int32_t k = 1; k < 9; ++k) v9 *= lv;
-      LightMap[r * 256 + c] = TruncTo<uint8_t>((64 * v9 + 191 * lv) * 0.125L);
+      const Extended lv = ExtendedFromDouble(v);
+      Extended v9 = lv;
+      for (int32_t k = 1; k < 9; ++k) v9 = MulX(v9, lv);
+      const Extended level = MulX(AddX(MulX(ExtendedFromInt(64), v9), MulX(ExtendedFromInt(191), lv)),
+                                  ExtendedFromDouble(0.125));
+      LightMap[r * 256 + c] = static_cast<uint8_t>(TruncExtended(level));
     }
   }
   LoadArchiveFile("obuk.raw", ReliefMap, ReliefBytes);

@@ -21,6 +21,7 @@
 #include "base/Trunc.h"
 #include "engine3d/Engine3D.h"
 #include "engine3d/Scenes.h"
+#include "base/Extended.h"
 
 namespace {
 
@@ -246,9 +247,11 @@ void BuildGlowMap() {
       const double x = (c - 32) * 0.03125, y = (r - 32) * 0.03125;
       float d = static_cast<float>(1.0 - std::sqrt(x * x + y * y));
       if (d < 0) d = 0;
-      const long double d1 = d;
-      const long double d9 = d1 * d1 * d1 * d1 * d1 * d1 * d1 * d1 * d1;
-      const int32_t level = TruncTo<int32_t>((64.0L * d9 + 191.0L * d1) * 0.125L);
+      const Extended d1 = ExtendedFromDouble(d);
+      Extended d9 = d1;
+      for (int32_t k = 1; k < 9; ++k) d9 = MulX(d9, d1);
+      const Extended sum = AddX(MulX(ExtendedFromInt(64), d9), MulX(ExtendedFromInt(191), d1));
+      const int32_t level = static_cast<int32_t>(TruncExtended(MulX(sum, ExtendedFromDouble(0.125))));
       GlowMap[r * GlowSide + c] = static_cast<uint16_t>(level * 2081);
     }
   }
