@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "assets/Archive.h"
 #include "assets/Pcx.h"
@@ -72,25 +73,38 @@ void BuildRotationTables() {
   }
 }
 
+namespace {
+
+// The light at squared distance `squared` / 128^2 from the centre, as it has always been
+// computed, in extended precision (the distance's square is exact in double).
+uint8_t LightLevel(int32_t squared) {
+  const Extended d = SqrtX(ExtendedFromDouble(squared / 16384.0));
+  float v = ExtendedToFloat(SubX(ExtendedFromInt(1), d));
+  if (v < 0) v = 0;
+  const Extended lv = ExtendedFromDouble(v);
+  Extended v9 = lv;
+  for (int32_t k = 1; k < 9; ++k) v9 = MulX(v9, lv);
+  const Extended level =
+      MulX(AddX(MulX(ExtendedFromInt(64), v9), MulX(ExtendedFromInt(191), lv)), ExtendedFromDouble(0.125));
+  return static_cast<uint8_t>(TruncExtended(level));
+}
+
+}  // namespace
+
 void PrepareLitWater() {
   LightMap = static_cast<uint8_t*>(std::malloc(LightMapBytes));
   // Zeroed, so that a short or missing "obuk.raw" leaves the rest flat.
   ReliefMap = static_cast<uint8_t*>(std::calloc(ReliefBytes, 1));
   AllocHeightMaps(WaterHeightMaps);
 
+  // An entry depends on the squared distance from the centre alone: each level is
+  // worked out once.
+  std::vector<int16_t> levels(2 * 128 * 128 + 1, -1);
   for (int32_t r = 0; r < 256; ++r) {
     for (int32_t c = 0; c < 256; ++c) {
-      // The squares' sum is exact in double; the rest is extended precision.
-      const double x = (c - 128) / 128.0, y = (r - 128) / 128.0;
-      const Extended d = SqrtX(ExtendedFromDouble(x * x + y * y));
-      float v = ExtendedToFloat(SubX(ExtendedFromInt(1), d));
-      if (v < 0) v = 0;
-      const Extended lv = ExtendedFromDouble(v);
-      Extended v9 = lv;
-      for (int32_t k = 1; k < 9; ++k) v9 = MulX(v9, lv);
-      const Extended level = MulX(AddX(MulX(ExtendedFromInt(64), v9), MulX(ExtendedFromInt(191), lv)),
-                                  ExtendedFromDouble(0.125));
-      LightMap[r * 256 + c] = static_cast<uint8_t>(TruncExtended(level));
+      const int32_t squared = (c - 128) * (c - 128) + (r - 128) * (r - 128);
+      if (levels[squared] < 0) levels[squared] = LightLevel(squared);
+      LightMap[r * 256 + c] = static_cast<uint8_t>(levels[squared]);
     }
   }
   LoadArchiveFile("obuk.raw", ReliefMap, ReliefBytes);

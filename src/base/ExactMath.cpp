@@ -421,8 +421,8 @@ void SmallSinCos(DoubleDouble r, DoubleDouble& sine, DoubleDouble& cosine) {
   cosine = p;
 }
 
-// sin r (or cos r with `cosine`) for |r| <= about pi/4: r = j/64 + s and the sum formulas.
-DoubleDouble SinCosQuarter(DoubleDouble r, bool cosine) {
+// sin r and cos r for |r| <= about pi/4: r = j/64 + s and the sum formulas.
+void SinCosReduced(DoubleDouble r, DoubleDouble& sine, DoubleDouble& cosine) {
   const bool negative = std::signbit(r.hi);
   if (negative) r = Neg(r);
   const int32_t j = static_cast<int32_t>(std::floor(r.hi * 64.0 + 0.5));
@@ -430,20 +430,25 @@ DoubleDouble SinCosQuarter(DoubleDouble r, bool cosine) {
   SmallSinCos(AddD(r, -j * 0x1p-6), sinS, cosS);
   const DoubleDouble& sinC = SinCosTable[j][0];
   const DoubleDouble& cosC = SinCosTable[j][1];
-  if (cosine) return Add(Mul(cosC, cosS), Neg(Mul(sinC, sinS)));
-  const DoubleDouble result = Add(Mul(sinC, cosS), Mul(cosC, sinS));
-  return negative ? Neg(result) : result;
+  cosine = Add(Mul(cosC, cosS), Neg(Mul(sinC, sinS)));
+  sine = Add(Mul(sinC, cosS), Mul(cosC, sinS));
+  if (negative) sine = Neg(sine);
 }
 
-DoubleDouble SinQuarter(DoubleDouble x, int32_t shift) {
-  if (!IsFinite(x.hi)) return FromDouble(NotANumber);
-  DoubleDouble r;
-  const int32_t q = (ReduceQuarterTurns(x, r) + shift) & 3;
+// sin x and cos x from one reduction by quarter turns.
+void SinCosAny(DoubleDouble x, DoubleDouble& sine, DoubleDouble& cosine) {
+  if (!IsFinite(x.hi)) {
+    sine = cosine = FromDouble(NotANumber);
+    return;
+  }
+  DoubleDouble r, s, c;
+  const int32_t q = ReduceQuarterTurns(x, r) & 3;
+  SinCosReduced(r, s, c);
   switch (q) {
-    case 0: return SinCosQuarter(r, false);
-    case 1: return SinCosQuarter(r, true);
-    case 2: return Neg(SinCosQuarter(r, false));
-    default: return Neg(SinCosQuarter(r, true));
+    case 0: sine = s, cosine = c; break;
+    case 1: sine = c, cosine = Neg(s); break;
+    case 2: sine = Neg(s), cosine = Neg(c); break;
+    default: sine = Neg(c), cosine = s; break;
   }
 }
 
@@ -542,8 +547,19 @@ DoubleDouble SqrtDD(DoubleDouble a) {
 
 DoubleDouble PiDD() { return Pi; }
 
-DoubleDouble SinDD(DoubleDouble x) { return SinQuarter(x, 0); }
-DoubleDouble CosDD(DoubleDouble x) { return SinQuarter(x, 1); }
+DoubleDouble SinDD(DoubleDouble x) {
+  DoubleDouble s, c;
+  SinCosAny(x, s, c);
+  return s;
+}
+
+DoubleDouble CosDD(DoubleDouble x) {
+  DoubleDouble s, c;
+  SinCosAny(x, s, c);
+  return c;
+}
+
+void SinCosDD(DoubleDouble x, DoubleDouble& sine, DoubleDouble& cosine) { SinCosAny(x, sine, cosine); }
 
 DoubleDouble ExpDD(DoubleDouble x) {
   if (x.hi != x.hi) return x;

@@ -31,6 +31,7 @@ DoubleDouble PiDD();  // pi to about 106 bits
 // The functions on double-double arguments, to about 100 bits.
 DoubleDouble SinDD(DoubleDouble x);
 DoubleDouble CosDD(DoubleDouble x);
+void SinCosDD(DoubleDouble x, DoubleDouble& sine, DoubleDouble& cosine);  // both, for the price of one
 DoubleDouble ExpDD(DoubleDouble x);
 DoubleDouble LogDD(DoubleDouble x);
 DoubleDouble Atan2DD(DoubleDouble y, DoubleDouble x);
