@@ -452,6 +452,56 @@ void SinCosAny(DoubleDouble x, DoubleDouble& sine, DoubleDouble& cosine) {
   }
 }
 
+// A quick value of sin x or cos x for |x| < 2^20, within 2^-70 of it (relative) plus
+// `slack` (absolute, what four chunks of pi/2 leave out of the reduction): the series'
+// tails are in plain doubles. Most results round the same way anywhere within that
+// bound, and the callers check it.
+DoubleDouble QuickSinCos(double x, bool cosine, double& slack) {
+  const double k = std::floor(x * TwoOverPi + 0.5);
+  slack = std::fabs(k) * 0x1p-118;  // the fifth chunk is below 2^-123
+  DoubleDouble r = FromDouble(x - k * PiOver2Chunks[0]);  // exact: near values
+  for (int32_t i = 1; i < 4; ++i) r = AddD(r, -k * PiOver2Chunks[i]);
+  const int32_t q = (static_cast<int32_t>(k - 4.0 * std::floor(k * 0.25)) + (cosine ? 1 : 0)) & 3;
+  const bool negative = std::signbit(r.hi);
+  if (negative) r = Neg(r);
+  const int32_t j = static_cast<int32_t>(std::floor(r.hi * 64.0 + 0.5));
+  const DoubleDouble t = AddD(r, -j * 0x1p-6);  // |t| <= 1/128
+  const double t2 = t.hi * t.hi;
+  const double sinTail =
+      t2 * (-InverseFactorial[3].hi +
+            t2 * (InverseFactorial[5].hi + t2 * (-InverseFactorial[7].hi + t2 * InverseFactorial[9].hi)));
+  const DoubleDouble sinT = AddD(t, t.hi * sinTail);
+  const DoubleDouble tt = Mul(t, t);
+  const double cosTail = t2 * t2 * (InverseFactorial[4].hi + t2 * (-InverseFactorial[6].hi + t2 * InverseFactorial[8].hi));
+  const DoubleDouble cosT = AddD(AddD({-0.5 * tt.hi, -0.5 * tt.lo}, 1.0), cosTail);
+  const DoubleDouble& sinC = SinCosTable[j][0];
+  const DoubleDouble& cosC = SinCosTable[j][1];
+  DoubleDouble result;
+  if (q & 1) {
+    result = Add(Mul(cosC, cosT), Neg(Mul(sinC, sinT)));
+  } else {
+    result = Add(Mul(sinC, cosT), Mul(cosC, sinT));
+    if (negative) result = Neg(result);
+  }
+  return q >= 2 ? Neg(result) : result;
+}
+
+// Whether a quick value within 2^-66 (relative) plus `slack` of the truth rounds the same
+// way wherever it lies: then `rounded` is the correctly rounded double or float.
+bool SureDouble(DoubleDouble y, double slack, double& rounded) {
+  const double e = std::fabs(y.hi) * 0x1p-66 + slack;
+  const double a = y.hi + (y.lo - e), b = y.hi + (y.lo + e);
+  rounded = a;
+  return a == b;
+}
+
+bool SureFloat(DoubleDouble y, double slack, float& rounded) {
+  const double e = std::fabs(y.hi) * 0x1p-66 + slack;
+  const float a = RoundDDToFloat({y.hi, y.lo - e}), b = RoundDDToFloat({y.hi, y.lo + e});
+  rounded = a;
+  return a == b;
+}
+
 // x = (64 k + j) log 2 / 64 + r with |r| <= log 2 / 128: returns expm1(r), sets k and j.
 DoubleDouble ExpParts(DoubleDouble x, int32_t& k, int32_t& j) {
   const double n = std::floor(x.hi * SixtyFourOverLn2 + 0.5);
@@ -656,8 +706,25 @@ int64_t RoundToInteger(DoubleDouble x) {
   return static_cast<int64_t>(whole) + (up ? 1 : 0);
 }
 
-double ExactSin(double x) { return RoundDD(SinDD(FromDouble(x))); }
-double ExactCos(double x) { return RoundDD(CosDD(FromDouble(x))); }
+double ExactSin(double x) {
+  if (std::fabs(x) < 0x1p20) {
+    double slack;
+    const DoubleDouble y = QuickSinCos(x, false, slack);
+    double quick;
+    if (SureDouble(y, slack, quick)) return quick;
+  }
+  return RoundDD(SinDD(FromDouble(x)));
+}
+
+double ExactCos(double x) {
+  if (std::fabs(x) < 0x1p20) {
+    double slack;
+    const DoubleDouble y = QuickSinCos(x, true, slack);
+    double quick;
+    if (SureDouble(y, slack, quick)) return quick;
+  }
+  return RoundDD(CosDD(FromDouble(x)));
+}
 double ExactAtan(double x) { return RoundDD(Atan2DD(FromDouble(x), FromDouble(1.0))); }
 double ExactAtan2(double y, double x) { return RoundDD(Atan2DD(FromDouble(y), FromDouble(x))); }
 double ExactExp(double x) { return RoundDD(ExpDD(FromDouble(x))); }
@@ -744,8 +811,25 @@ DoubleDouble ExtendedMultipleOfPi(uint32_t n) {
   return {hi, lo};
 }
 
-float ExactSin(float x) { return RoundDDToFloat(SinDD(FromDouble(x))); }
-float ExactCos(float x) { return RoundDDToFloat(CosDD(FromDouble(x))); }
+float ExactSin(float x) {
+  if (std::fabs(x) < 0x1p20f) {
+    double slack;
+    const DoubleDouble y = QuickSinCos(x, false, slack);
+    float quick;
+    if (SureFloat(y, slack, quick)) return quick;
+  }
+  return RoundDDToFloat(SinDD(FromDouble(x)));
+}
+
+float ExactCos(float x) {
+  if (std::fabs(x) < 0x1p20f) {
+    double slack;
+    const DoubleDouble y = QuickSinCos(x, true, slack);
+    float quick;
+    if (SureFloat(y, slack, quick)) return quick;
+  }
+  return RoundDDToFloat(CosDD(FromDouble(x)));
+}
 float ExactAtan(float x) { return RoundDDToFloat(Atan2DD(FromDouble(x), FromDouble(1.0))); }
 float ExactAtan2(float y, float x) { return RoundDDToFloat(Atan2DD(FromDouble(y), FromDouble(x))); }
 float ExactAsin(float x) { return RoundDDToFloat(AsinDD(x)); }
