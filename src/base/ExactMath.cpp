@@ -486,6 +486,59 @@ DoubleDouble QuickSinCos(double x, bool cosine, double& slack) {
   return q >= 2 ? Neg(result) : result;
 }
 
+// A quick exp x for |x| < 700, within 2^-74 of it (relative): three chunks of log 2 / 64
+// and the series' tail in plain doubles.
+DoubleDouble QuickExp(double x) {
+  const double n = std::floor(x * SixtyFourOverLn2 + 0.5);
+  DoubleDouble r = FromDouble(x - n * Ln2Over64Chunks[0]);  // exact: near values
+  r = AddD(r, -n * Ln2Over64Chunks[1]);
+  r = AddD(r, -n * Ln2Over64Chunks[2]);
+  const int32_t whole = static_cast<int32_t>(n);
+  const int32_t j = whole & 63;
+  const int32_t k = (whole - j) / 64;
+  // expm1 r = r + r^2 / 2 + r^3 (1/3! + r/4! + ... + r^4/7!), |r| <= log 2 / 128.
+  const DoubleDouble rr = Mul(r, r);
+  const double h = r.hi;
+  const double tail =
+      h * rr.hi *
+      (InverseFactorial[3].hi +
+       h * (InverseFactorial[4].hi + h * (InverseFactorial[5].hi + h * (InverseFactorial[6].hi + h * InverseFactorial[7].hi))));
+  const DoubleDouble e = AddD(Add(r, {0.5 * rr.hi, 0.5 * rr.lo}), tail);
+  const DoubleDouble& t = Exp2Table[j];
+  return Scale2(Add(t, Mul(t, e)), k);
+}
+
+// A quick atan2 y x for finite nonzero arguments within 2^500 of 1, within 2^-70 of it
+// (relative): one-step double-double quotients and the series' tail in plain doubles.
+DoubleDouble QuickAtan2(double y, double x) {
+  const double ay = std::fabs(y), ax = std::fabs(x);
+  const bool swap = ay > ax;
+  const double num = swap ? ax : ay, den = swap ? ay : ax;
+  const double q = num / den;
+  const DoubleDouble p = TwoProd(q, den);
+  const DoubleDouble t = FastTwoSum(q, ((num - p.hi) - p.lo) / den);  // num - p.hi is exact
+  const int32_t j = static_cast<int32_t>(std::floor(t.hi * 64.0 + 0.5));
+  const double c = j * 0x1p-6;
+  const DoubleDouble un = AddD(t, -c), ud = AddD(MulD(t, c), 1.0);
+  const double uq = un.hi / ud.hi;
+  const DoubleDouble rest = Add(un, Neg(MulD(ud, uq)));
+  const DoubleDouble u = FastTwoSum(uq, rest.hi / ud.hi);
+  const DoubleDouble u2 = Mul(u, u);
+  // atan u = u (1 - u^2/3 + u^4 (1/5 - u^2/7 + u^4/9)), |u| <= 1/128.
+  const double w = u2.hi;
+  const double tail = w * w * (InverseOdd[2].hi - w * (InverseOdd[3].hi - w * InverseOdd[4].hi));
+  const DoubleDouble series = AddD(Neg(Mul(u2, InverseOdd[1])), tail);
+  DoubleDouble a = Add(AtanTable[j], Add(u, Mul(u, series)));
+  if (swap) a = Add(PiOver2, Neg(a));
+  if (std::signbit(x)) a = Add(Pi, Neg(a));
+  return std::signbit(y) ? Neg(a) : a;
+}
+
+bool QuickAtan2Fits(double y, double x) {
+  const double ay = std::fabs(y), ax = std::fabs(x);
+  return ay > 0x1p-500 && ay < 0x1p500 && ax > 0x1p-500 && ax < 0x1p500;
+}
+
 // Whether a quick value within 2^-66 (relative) plus `slack` of the truth rounds the same
 // way wherever it lies: then `rounded` is the correctly rounded double or float.
 bool SureDouble(DoubleDouble y, double slack, double& rounded) {
@@ -725,9 +778,18 @@ double ExactCos(double x) {
   }
   return RoundDD(CosDD(FromDouble(x)));
 }
-double ExactAtan(double x) { return RoundDD(Atan2DD(FromDouble(x), FromDouble(1.0))); }
-double ExactAtan2(double y, double x) { return RoundDD(Atan2DD(FromDouble(y), FromDouble(x))); }
-double ExactExp(double x) { return RoundDD(ExpDD(FromDouble(x))); }
+double ExactAtan(double x) { return ExactAtan2(x, 1.0); }
+double ExactAtan2(double y, double x) {
+  double quick;
+  if (QuickAtan2Fits(y, x) && SureDouble(QuickAtan2(y, x), 0.0, quick)) return quick;
+  return RoundDD(Atan2DD(FromDouble(y), FromDouble(x)));
+}
+
+double ExactExp(double x) {
+  double quick;
+  if (std::fabs(x) < 700.0 && SureDouble(QuickExp(x), 0.0, quick)) return quick;
+  return RoundDD(ExpDD(FromDouble(x)));
+}
 double ExactPow(double x, double y) { return RoundDD(PowDD(x, y)); }
 
 namespace {
@@ -830,10 +892,18 @@ float ExactCos(float x) {
   }
   return RoundDDToFloat(CosDD(FromDouble(x)));
 }
-float ExactAtan(float x) { return RoundDDToFloat(Atan2DD(FromDouble(x), FromDouble(1.0))); }
-float ExactAtan2(float y, float x) { return RoundDDToFloat(Atan2DD(FromDouble(y), FromDouble(x))); }
+float ExactAtan(float x) { return ExactAtan2(x, 1.0f); }
+float ExactAtan2(float y, float x) {
+  float quick;
+  if (QuickAtan2Fits(y, x) && SureFloat(QuickAtan2(y, x), 0.0, quick)) return quick;
+  return RoundDDToFloat(Atan2DD(FromDouble(y), FromDouble(x)));
+}
 float ExactAsin(float x) { return RoundDDToFloat(AsinDD(x)); }
-float ExactExp(float x) { return RoundDDToFloat(ExpDD(FromDouble(x))); }
+float ExactExp(float x) {
+  float quick;
+  if (std::fabs(x) < 700.0f && SureFloat(QuickExp(x), 0.0, quick)) return quick;
+  return RoundDDToFloat(ExpDD(FromDouble(x)));
+}
 float ExactPow(float x, float y) { return RoundDDToFloat(PowDD(x, y)); }
 float ExactTanh(float x) { return RoundDDToFloat(TanhDD(x)); }
 float ExactHypot(float x, float y) { return RoundDDToFloat(HypotDD(x, y)); }
