@@ -908,6 +908,35 @@ float ExactPow(float x, float y) { return RoundDDToFloat(PowDD(x, y)); }
 float ExactTanh(float x) { return RoundDDToFloat(TanhDD(x)); }
 float ExactHypot(float x, float y) { return RoundDDToFloat(HypotDD(x, y)); }
 
+bool PlainDecimalToDouble(const char* text, size_t length, double& value) {
+  static constexpr double PowersOfTen[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  size_t i = 0;
+  const bool negative = length > 0 && text[0] == '-';
+  if (negative) ++i;
+  uint64_t digits = 0;
+  int32_t count = 0, decimals = 0;
+  bool point = false, any = false;
+  for (; i < length; ++i) {
+    const char c = text[i];
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9') return false;
+    any = true;
+    if (digits != 0 || c != '0') ++count;  // leading zeros are not significant
+    if (count > 15) return false;
+    digits = digits * 10 + static_cast<uint64_t>(c - '0');
+    if (point) ++decimals;
+  }
+  if (!any || (point && text[length - 1] == '.') || decimals > 15) return false;
+  // Both operands are exact doubles (digits < 10^15 < 2^53): one correctly rounded division.
+  const double magnitude = static_cast<double>(digits) / PowersOfTen[decimals];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 // ClassicAtan2 follows the single-precision atan2 and atan of Sun's fdlibm:
 //
 //   Copyright (C) 1993 by Sun Microsystems, Inc. All rights reserved.

@@ -21,6 +21,7 @@
 #include "base/Trunc.h"
 #include "engine3d/Engine3D.h"
 #include "engine3d/Scenes.h"
+#include "base/ExactMath.h"
 #include "base/Extended.h"
 
 namespace {
@@ -56,14 +57,15 @@ int16_t TextureV(float v) {
 
 // One number of a frame line: its token runs up to the next space (the last number
 // of a line also stops at CR or LF), whatever its length, and is converted like the
-// C library's strtod. `token` is the caller's, reused from number to number so that
+// C library's strtod (plain decimals by the project's own conversion, which rounds alike
+// everywhere). `token` is the caller's, reused from number to number so that
 // it grows only for a longer token than any before. False when the data has run out.
 bool ReadNumber(const uint8_t* data, size_t size, size_t& pos, bool lastOnLine, std::string& token, double& value) {
   if (pos >= size) return false;
   size_t end = pos;
   while (end < size && data[end] != ' ' && !(lastOnLine && (data[end] == '\r' || data[end] == '\n'))) ++end;
   token.assign(reinterpret_cast<const char*>(data + pos), end - pos);
-  value = std::strtod(token.c_str(), nullptr);
+  if (!PlainDecimalToDouble(token.data(), token.size(), value)) value = std::strtod(token.c_str(), nullptr);
   pos = end;
   return true;
 }
