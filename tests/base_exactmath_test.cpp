@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -159,6 +160,34 @@ TEST(ExactMath, ExtendedPrecisionSineKeepsTheTablesQuirk) {
   const long double t = 64.0L * 0.024543692578125;
   EXPECT_LT(ExactSin(t) * 256, 256.0L);
   EXPECT_EQ(static_cast<double>(ExactPi()), 0x1.921fb54442d18p+1);
+}
+
+TEST(ExactMath, PlainDecimalsConvertToTheNearestDouble) {
+  // Expected values from Python's float(), which rounds correctly.
+  const struct {
+    const char* text;
+    double expected;
+  } plain[] = {
+      {"12.3456", 0x1.8b0f27bb2fec5p+3},          {"-0.0001", -0x1.a36e2eb1c432dp-14},
+      {"123456789.012345", 0x1.d6f34540ca42bp+26}, {"0.1", 0x1.999999999999ap-4},
+      {"-987.6543", -0x1.edd3c01a36e2fp+9},        {"3.14159265358979", 0x1.921fb54442d11p+1},
+      {"0.000000000000001", 0x1.203af9ee75616p-50}, {"5", 5.0},
+      {".5", 0.5},
+  };
+  for (const auto& c : plain) {
+    double value = 0.0;
+    EXPECT_TRUE(PlainDecimalToDouble(c.text, std::strlen(c.text), value)) << c.text;
+    EXPECT_EQ(value, c.expected) << c.text;
+  }
+  double zero = 1.0;
+  ASSERT_TRUE(PlainDecimalToDouble("-0.0000", 7, zero));
+  EXPECT_TRUE(zero == 0.0 && std::signbit(zero));
+  // Anything else is left to strtod: exponents, signs it does not write, too many digits or decimals.
+  for (const char* text : {"", "-", ".", "5.", "1e5", "+1", "1.2.3", " 1", "0x10", "inf", "1234567890123456",
+                           "0.0000000000000001", "12a"}) {
+    double value = 0.0;
+    EXPECT_FALSE(PlainDecimalToDouble(text, std::strlen(text), value)) << text;
+  }
 }
 
 }  // namespace

@@ -31,10 +31,11 @@ constexpr double TwoOverPi = 0x1.45f306dc9c883p-1;
 constexpr DoubleDouble PiOver2 = {0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
 constexpr DoubleDouble Pi = {0x1.921fb54442d18p+1, 0x1.1a62633145c07p-53};
 
-// log 2 in chunks of 40 bits: k * chunk is exact for |k| < 2^13.
-constexpr double Ln2Chunks[4] = {0x1.62e42fefa4p-1, -0x1.8432a1b0e2p-43, -0x1.8cff81a12ap-85, -0x1.7e1979b31ap-129};
+// log 2 / 64 in chunks of 32 bits: k * chunk is exact for |k| < 2^21.
+constexpr double Ln2Over64Chunks[5] = {0x1.62e42ffp-7, -0x1.718432a2p-41, 0x1.3c76730p-75, 0x1.f97b57ap-109,
+                                       0x1.e6864ce6p-143};
+constexpr double SixtyFourOverLn2 = 0x1.71547652b82fep+6;
 constexpr DoubleDouble Ln2 = {0x1.62e42fefa39efp-1, 0x1.abc9e3b39803fp-56};
-constexpr double InvLn2 = 0x1.71547652b82fep+0;
 
 // 1 / n!
 constexpr DoubleDouble InverseFactorial[34] = {
@@ -72,6 +73,131 @@ constexpr DoubleDouble InverseFactorial[34] = {
     {0x1.434d2e783f5bcp-113, 0x1.0b87b91be9affp-167},
     {0x1.434d2e783f5bcp-118, 0x1.0b87b91be9affp-172},
     {0x1.3981254dd0d52p-123, -0x1.2b1f4c8015a2fp-177},
+};
+
+// sin(j / 64) and cos(j / 64)
+constexpr DoubleDouble SinCosTable[53][2] = {
+    {{0x0.0p+0, 0.0}, {0x1.0000000000000p+0, 0.0}},
+    {{0x1.fffaaaaeeeed5p-7, -0x1.2ab639a9f0776p-63}, {0x1.fff000155549fp-1, 0x1.28a28a03a5ef3p-55}},
+    {{0x1.ffeaaaeeee86fp-6, -0x1.cd406fb224ae2p-60}, {0x1.ffc00155527d3p-1, -0x1.3b54492d89b5bp-55}},
+    {{0x1.7fdc01032fba9p-5, -0x1.599bdf46e997ap-59}, {0x1.ff7006bfdf99fp-1, -0x1.8b3b560648d5fp-56}},
+    {{0x1.ffaaaeeed4edbp-5, -0x1.2d16d32684b69p-59}, {0x1.ff0015549f4d3p-1, 0x1.328387b99426fp-55}},
+    {{0x1.3facb12d1755bp-4, -0x1.921915299468bp-58}, {0x1.fe7034129ef6fp-1, -0x1.cbf4337c96f97p-57}},
+    {{0x1.7f701032550e4p-4, 0x1.afc2d1800501ap-60}, {0x1.fdc06bf7e6b9bp-1, 0x1.31902b535f8dbp-55}},
+    {{0x1.bf1b78568391dp-4, 0x1.e91841dea4cc8p-58}, {0x1.fcf0c800e99b1p-1, 0x1.ea3d786d186acp-57}},
+    {{0x1.feaaeee86ee36p-4, -0x1.afcb2bcc6f03bp-59}, {0x1.fc015527d5bd3p-1, 0x1.b68f35094efb8p-55}},
+    {{0x1.1f0d3d7afceafp-3, -0x1.6ef95099769a5p-57}, {0x1.faf22263c4bd3p-1, -0x1.52ace133a2769p-58}},
+    {{0x1.3eb312c5d66cbp-3, 0x1.47d666b66cb91p-57}, {0x1.f9c340a7cc428p-1, 0x1.c5b6b063b7462p-55}},
+    {{0x1.5e44fcfa126f3p-3, -0x1.6f443063f89b6p-57}, {0x1.f874c2e1eecf6p-1, -0x1.c6514e1332b16p-55}},
+    {{0x1.7dc102fbaf2b5p-3, 0x1.5ab50e23c97c3p-59}, {0x1.f706bdf9ece1cp-1, -0x1.698c80c36dcb4p-55}},
+    {{0x1.9d252d0cec312p-3, 0x1.9c43d80b1137dp-58}, {0x1.f57948cff6797p-1, 0x1.e3a0d3e03b1d4p-57}},
+    {{0x1.bc6f84edc6199p-3, 0x1.9c1a56a7b0cabp-57}, {0x1.f3cc7c3b3d16ep-1, -0x1.21a3ad28a3494p-57}},
+    {{0x1.db9e15fb5a5d0p-3, -0x1.32e20d6cc6fc2p-57}, {0x1.f20073086649fp-1, 0x1.b940416c1984bp-56}},
+    {{0x1.faaeed4f31577p-3, -0x1.15d88508e32b8p-57}, {0x1.f01549f7deea1p-1, 0x1.d3c1e99e5cafdp-55}},
+    {{0x1.0cd00cef36436p-2, -0x1.9fb0a0c93e2b4p-56}, {0x1.ee0b1fbc0f11cp-1, -0x1.bfd2380bbc3b1p-59}},
+    {{0x1.1c37d64c6b876p-2, 0x1.46076fe0dcff4p-56}, {0x1.ebe214f76efa8p-1, -0x1.02f9f12ba543ep-55}},
+    {{0x1.2b8ddc43eb49fp-2, 0x1.1553899f2d807p-57}, {0x1.e99a4c3a7cd83p-1, -0x1.2264b1bc53ce8p-55}},
+    {{0x1.3ad129769d3d8p-2, 0x1.03d550487839ap-63}, {0x1.e733ea0193d40p-1, -0x1.6428b3546ce13p-55}},
+    {{0x1.4a00c9b0f3d20p-2, 0x1.823ba6bb08eadp-56}, {0x1.e4af14b2a449cp-1, -0x1.68ca02e8a6833p-55}},
+    {{0x1.591bc9fa2f597p-2, 0x1.7c74bac3fe0cbp-57}, {0x1.e20bf49acd6c1p-1, -0x1.660aec7ef636bp-58}},
+    {{0x1.682138a38d7f7p-2, -0x1.d889202444aadp-56}, {0x1.df4ab3ebd875ep-1, -0x1.e2d8a7e6736c4p-55}},
+    {{0x1.7710255764214p-2, -0x1.6ead7314bb6cep-57}, {0x1.dc6b7eb995912p-1, 0x1.4b364776dcd35p-58}},
+    {{0x1.85e7a12826949p-2, 0x1.8a40e9b5face0p-56}, {0x1.d96e82f71a9dcp-1, 0x1.ff61bd5d2039dp-55}},
+    {{0x1.94a6be9f546c5p-2, -0x1.69ce13e683f58p-56}, {0x1.d653f073e4040p-1, -0x1.76236434bec37p-55}},
+    {{0x1.a34c91cc50ccap-2, -0x1.a310e3b50cecdp-58}, {0x1.d31bf8d8d7c06p-1, 0x1.e60dd3089cbddp-56}},
+    {{0x1.b1d8305321617p-2, -0x1.ae242cb99f519p-56}, {0x1.cfc6cfa52ad9fp-1, 0x1.8b5b5508f2a0dp-55}},
+    {{0x1.c048b17b140a3p-2, 0x1.19fe6757e9fa7p-57}, {0x1.cc54aa2b2972ep-1, 0x1.4ee162ba83a98p-57}},
+    {{0x1.ce9d2e3d4a51fp-2, -0x1.2fc8a12dae298p-57}, {0x1.c8c5bf8ce1a84p-1, 0x1.ab3d1a1590123p-56}},
+    {{0x1.dcd4c15329c9ap-2, 0x1.0d4c6e171fd9ap-56}, {0x1.c51a48b8b175ep-1, -0x1.1bbb43b9aa880p-57}},
+    {{0x1.eaee8744b05f0p-2, -0x1.789b43c9b027dp-58}, {0x1.c1528065b7d50p-1, -0x1.892111312e828p-55}},
+    {{0x1.f8e99e76abc97p-2, 0x1.9d950af2d00a3p-58}, {0x1.bd6ea310294f5p-1, 0x1.31bbcc88c109dp-56}},
+    {{0x1.0362939c69955p-1, -0x1.2d8cd78397b01p-55}, {0x1.b96eeef58840ep-1, 0x1.45a3cc78fade0p-58}},
+    {{0x1.0a4021e9e1001p-1, -0x1.6f643a13914f6p-55}, {0x1.b553a410c104ep-1, 0x1.8ff7947027a15p-58}},
+    {{0x1.110d0c4b69c3bp-1, 0x1.d918998809981p-55}, {0x1.b11d04162a4c6p-1, 0x1.1dd561efbc0c2p-56}},
+    {{0x1.17c8e5f2eedb0p-1, 0x1.35e57102e2488p-57}, {0x1.accb526f69de5p-1, 0x1.8fb6a8dd6b6ccp-55}},
+    {{0x1.1e7343236574cp-1, 0x1.22a3fa4f41d5ap-56}, {0x1.a85ed4373e02dp-1, 0x1.9be06385ec792p-57}},
+    {{0x1.250bb93788bbbp-1, 0x1.ea3d02457bccep-56}, {0x1.a3d7d0352bdcfp-1, -0x1.68dbaeca19669p-55}},
+    {{0x1.2b91dea88421ep-1, -0x1.fa371db216ab0p-55}, {0x1.9f368ed912f85p-1, -0x1.1d200c5791606p-55}},
+    {{0x1.32054b148bc4fp-1, 0x1.f6b42095a135bp-55}, {0x1.9a7b5a36a6514p-1, 0x1.722cfcc9fa7a9p-55}},
+    {{0x1.386597456282bp-1, -0x1.10fada93b07a8p-56}, {0x1.95a67e00cb1fdp-1, -0x1.0befda21f862dp-55}},
+    {{0x1.3eb25d36cd53ap-1, -0x1.be570e1570fc0p-58}, {0x1.90b84784ddaf7p-1, -0x1.0feb10ab93b87p-56}},
+    {{0x1.44eb381cf386bp-1, -0x1.3ed6c1e6a5505p-55}, {0x1.8bb105a5dc900p-1, 0x1.863e03e9474c1p-55}},
+    {{0x1.4b0fc46aab761p-1, 0x1.0da05738cc59cp-61}, {0x1.869108d77a6c6p-1, 0x1.338ffe2bfe9ddp-56}},
+    {{0x1.511f9fd7b351cp-1, -0x1.5c0e861c48831p-55}, {0x1.8158a31916d5dp-1, -0x1.de8b90b8228dep-57}},
+    {{0x1.571a6966d59b3p-1, 0x1.c843b4d0fb197p-58}, {0x1.7c0827f09e54fp-1, -0x1.c73d6d72aee68p-57}},
+    {{0x1.5cffc16bf8f0dp-1, 0x1.96cb370eb578ap-55}, {0x1.769fec655211fp-1, -0x1.827d5cf8c68c5p-57}},
+    {{0x1.62cf49921ac79p-1, -0x1.edd9855b6241ap-55}, {0x1.712046fa77678p-1, 0x1.425b0a5029c81p-55}},
+    {{0x1.6888a4e134b2fp-1, -0x1.6b7d37644d5e6p-55}, {0x1.6b898fa9efb5dp-1, 0x1.15ac786ccf4b2p-56}},
+    {{0x1.6e2b77c40bde1p-1, -0x1.0e729857fad53p-56}, {0x1.65dc1fdeb8cbap-1, -0x1.97c1b47337c77p-58}},
+    {{0x1.73b7680dea578p-1, -0x1.2248306dc12a2p-56}, {0x1.6018526f563dfp-1, 0x1.46ca5e0e432d0p-55}},
+};
+
+// 2^(j / 64)
+constexpr DoubleDouble Exp2Table[64] = {
+    {0x1.0000000000000p+0, 0.0},
+    {0x1.02c9a3e778061p+0, -0x1.19083535b085dp-56},
+    {0x1.059b0d3158574p+0, 0x1.d73e2a475b465p-55},
+    {0x1.0874518759bc8p+0, 0x1.186be4bb284ffp-57},
+    {0x1.0b5586cf9890fp+0, 0x1.8a62e4adc610bp-54},
+    {0x1.0e3ec32d3d1a2p+0, 0x1.03a1727c57b53p-59},
+    {0x1.11301d0125b51p+0, -0x1.6c51039449b3ap-54},
+    {0x1.1429aaea92de0p+0, -0x1.32fbf9af1369ep-54},
+    {0x1.172b83c7d517bp+0, -0x1.19041b9d78a76p-55},
+    {0x1.1a35beb6fcb75p+0, 0x1.e5b4c7b4968e4p-55},
+    {0x1.1d4873168b9aap+0, 0x1.e016e00a2643cp-54},
+    {0x1.2063b88628cd6p+0, 0x1.dc775814a8495p-55},
+    {0x1.2387a6e756238p+0, 0x1.9b07eb6c70573p-54},
+    {0x1.26b4565e27cddp+0, 0x1.2bd339940e9d9p-55},
+    {0x1.29e9df51fdee1p+0, 0x1.612e8afad1255p-55},
+    {0x1.2d285a6e4030bp+0, 0x1.0024754db41d5p-54},
+    {0x1.306fe0a31b715p+0, 0x1.6f46ad23182e4p-55},
+    {0x1.33c08b26416ffp+0, 0x1.32721843659a6p-54},
+    {0x1.371a7373aa9cbp+0, -0x1.63aeabf42eae2p-54},
+    {0x1.3a7db34e59ff7p+0, -0x1.5e436d661f5e3p-56},
+    {0x1.3dea64c123422p+0, 0x1.ada0911f09ebcp-55},
+    {0x1.4160a21f72e2ap+0, -0x1.ef3691c309278p-58},
+    {0x1.44e086061892dp+0, 0x1.89b7a04ef80d0p-59},
+    {0x1.486a2b5c13cd0p+0, 0x1.3c1a3b69062f0p-56},
+    {0x1.4bfdad5362a27p+0, 0x1.d4397afec42e2p-56},
+    {0x1.4f9b2769d2ca7p+0, -0x1.4b309d25957e3p-54},
+    {0x1.5342b569d4f82p+0, -0x1.07abe1db13cadp-55},
+    {0x1.56f4736b527dap+0, 0x1.9bb2c011d93adp-54},
+    {0x1.5ab07dd485429p+0, 0x1.6324c054647adp-54},
+    {0x1.5e76f15ad2148p+0, 0x1.ba6f93080e65ep-54},
+    {0x1.6247eb03a5585p+0, -0x1.383c17e40b497p-54},
+    {0x1.6623882552225p+0, -0x1.bb60987591c34p-54},
+    {0x1.6a09e667f3bcdp+0, -0x1.bdd3413b26456p-54},
+    {0x1.6dfb23c651a2fp+0, -0x1.bbe3a683c88abp-57},
+    {0x1.71f75e8ec5f74p+0, -0x1.16e4786887a99p-55},
+    {0x1.75feb564267c9p+0, -0x1.0245957316dd3p-54},
+    {0x1.7a11473eb0187p+0, -0x1.41577ee04992fp-55},
+    {0x1.7e2f336cf4e62p+0, 0x1.05d02ba15797ep-56},
+    {0x1.82589994cce13p+0, -0x1.d4c1dd41532d8p-54},
+    {0x1.868d99b4492edp+0, -0x1.fc6f89bd4f6bap-54},
+    {0x1.8ace5422aa0dbp+0, 0x1.6e9f156864b27p-54},
+    {0x1.8f1ae99157736p+0, 0x1.5cc13a2e3976cp-55},
+    {0x1.93737b0cdc5e5p+0, -0x1.75fc781b57ebcp-57},
+    {0x1.97d829fde4e50p+0, -0x1.d185b7c1b85d1p-54},
+    {0x1.9c49182a3f090p+0, 0x1.c7c46b071f2bep-56},
+    {0x1.a0c667b5de565p+0, -0x1.359495d1cd533p-54},
+    {0x1.a5503b23e255dp+0, -0x1.d2f6edb8d41e1p-54},
+    {0x1.a9e6b5579fdbfp+0, 0x1.0fac90ef7fd31p-54},
+    {0x1.ae89f995ad3adp+0, 0x1.7a1cd345dcc81p-54},
+    {0x1.b33a2b84f15fbp+0, -0x1.2805e3084d708p-57},
+    {0x1.b7f76f2fb5e47p+0, -0x1.5584f7e54ac3bp-56},
+    {0x1.bcc1e904bc1d2p+0, 0x1.23dd07a2d9e84p-55},
+    {0x1.c199bdd85529cp+0, 0x1.11065895048ddp-55},
+    {0x1.c67f12e57d14bp+0, 0x1.2884dff483cadp-54},
+    {0x1.cb720dcef9069p+0, 0x1.503cbd1e949dbp-56},
+    {0x1.d072d4a07897cp+0, -0x1.cbc3743797a9cp-54},
+    {0x1.d5818dcfba487p+0, 0x1.2ed02d75b3707p-55},
+    {0x1.da9e603db3285p+0, 0x1.c2300696db532p-54},
+    {0x1.dfc97337b9b5fp+0, -0x1.1a5cd4f184b5cp-54},
+    {0x1.e502ee78b3ff6p+0, 0x1.39e8980a9cc8fp-55},
+    {0x1.ea4afa2a490dap+0, -0x1.e9c23179c2893p-54},
+    {0x1.efa1bee615a27p+0, 0x1.dc7f486a4b6b0p-54},
+    {0x1.f50765b6e4540p+0, 0x1.9d3e12dd8a18bp-54},
+    {0x1.fa7c1819e90d8p+0, 0x1.74853f3a5931ep-55},
 };
 
 // 1 / (2n + 1)
@@ -280,66 +406,181 @@ int32_t ReduceQuarterTurns(DoubleDouble x, DoubleDouble& r) {
   return static_cast<int32_t>(quarter);
 }
 
-// sin r and cos r for |r| <= about pi/4: Taylor series, the small tail in plain doubles.
-DoubleDouble SinSeries(DoubleDouble r) {
+// sin s and cos s for |s| <= 1/128: short Taylor series, their small tails in plain doubles.
+void SmallSinCos(DoubleDouble r, DoubleDouble& sine, DoubleDouble& cosine) {
   const DoubleDouble r2 = Mul(r, r);
-  double tail = InverseFactorial[29].hi;
-  for (int32_t n = 27; n >= 17; n -= 2) tail = tail * -r2.hi + InverseFactorial[n].hi;
+  double tail = InverseFactorial[13].hi;
+  for (int32_t n = 11; n >= 7; n -= 2) tail = tail * -r2.hi + InverseFactorial[n].hi;
   DoubleDouble p = FromDouble(tail);
-  for (int32_t n = 15; n >= 1; n -= 2) {
-    p = Add(Neg(Mul(p, r2)), InverseFactorial[n]);
-  }
-  return Mul(p, r);
+  for (int32_t n = 5; n >= 1; n -= 2) p = Add(Neg(Mul(p, r2)), InverseFactorial[n]);
+  sine = Mul(p, r);
+  tail = InverseFactorial[12].hi;
+  for (int32_t n = 10; n >= 8; n -= 2) tail = tail * -r2.hi + InverseFactorial[n].hi;
+  p = FromDouble(tail);
+  for (int32_t n = 6; n >= 0; n -= 2) p = Add(Neg(Mul(p, r2)), InverseFactorial[n]);
+  cosine = p;
 }
 
-DoubleDouble CosSeries(DoubleDouble r) {
-  const DoubleDouble r2 = Mul(r, r);
-  double tail = InverseFactorial[30].hi;
-  for (int32_t n = 28; n >= 18; n -= 2) tail = tail * -r2.hi + InverseFactorial[n].hi;
-  DoubleDouble p = FromDouble(tail);
-  for (int32_t n = 16; n >= 0; n -= 2) {
-    p = Add(Neg(Mul(p, r2)), InverseFactorial[n]);
-  }
-  return p;
+// sin r and cos r for |r| <= about pi/4: r = j/64 + s and the sum formulas.
+void SinCosReduced(DoubleDouble r, DoubleDouble& sine, DoubleDouble& cosine) {
+  const bool negative = std::signbit(r.hi);
+  if (negative) r = Neg(r);
+  const int32_t j = static_cast<int32_t>(std::floor(r.hi * 64.0 + 0.5));
+  DoubleDouble sinS, cosS;
+  SmallSinCos(AddD(r, -j * 0x1p-6), sinS, cosS);
+  const DoubleDouble& sinC = SinCosTable[j][0];
+  const DoubleDouble& cosC = SinCosTable[j][1];
+  cosine = Add(Mul(cosC, cosS), Neg(Mul(sinC, sinS)));
+  sine = Add(Mul(sinC, cosS), Mul(cosC, sinS));
+  if (negative) sine = Neg(sine);
 }
 
-DoubleDouble SinQuarter(DoubleDouble x, int32_t shift) {
-  if (!IsFinite(x.hi)) return FromDouble(NotANumber);
-  DoubleDouble r;
-  const int32_t q = (ReduceQuarterTurns(x, r) + shift) & 3;
+// sin x and cos x from one reduction by quarter turns.
+void SinCosAny(DoubleDouble x, DoubleDouble& sine, DoubleDouble& cosine) {
+  if (!IsFinite(x.hi)) {
+    sine = cosine = FromDouble(NotANumber);
+    return;
+  }
+  DoubleDouble r, s, c;
+  const int32_t q = ReduceQuarterTurns(x, r) & 3;
+  SinCosReduced(r, s, c);
   switch (q) {
-    case 0: return SinSeries(r);
-    case 1: return CosSeries(r);
-    case 2: return Neg(SinSeries(r));
-    default: return Neg(CosSeries(r));
+    case 0: sine = s, cosine = c; break;
+    case 1: sine = c, cosine = Neg(s); break;
+    case 2: sine = Neg(s), cosine = Neg(c); break;
+    default: sine = Neg(c), cosine = s; break;
   }
 }
 
-// exp(x) - 1 as 2^k (1 + e) - ..., returned as the parts k and e = expm1(x - k log 2).
-DoubleDouble ExpParts(DoubleDouble x, int32_t& k) {
-  const double kd = std::floor(x.hi * InvLn2 + 0.5);
-  k = static_cast<int32_t>(kd);
-  DoubleDouble r = TwoSum(x.hi - kd * Ln2Chunks[0], x.lo);
-  for (int32_t i = 1; i < 4; ++i) r = AddD(r, -kd * Ln2Chunks[i]);
-  // expm1 of r / 256 by its series, then expm1(2y) = 2 expm1(y) + expm1(y)^2 eight times.
-  r = {r.hi * 0x1p-8, r.lo * 0x1p-8};
-  double tail = InverseFactorial[10].hi;
-  for (int32_t n = 9; n >= 6; --n) tail = tail * r.hi + InverseFactorial[n].hi;
+// A quick value of sin x or cos x for |x| < 2^20, within 2^-70 of it (relative) plus
+// `slack` (absolute, what four chunks of pi/2 leave out of the reduction): the series'
+// tails are in plain doubles. Most results round the same way anywhere within that
+// bound, and the callers check it.
+DoubleDouble QuickSinCos(double x, bool cosine, double& slack) {
+  const double k = std::floor(x * TwoOverPi + 0.5);
+  slack = std::fabs(k) * 0x1p-118;  // the fifth chunk is below 2^-123
+  DoubleDouble r = FromDouble(x - k * PiOver2Chunks[0]);  // exact: near values
+  for (int32_t i = 1; i < 4; ++i) r = AddD(r, -k * PiOver2Chunks[i]);
+  const int32_t q = (static_cast<int32_t>(k - 4.0 * std::floor(k * 0.25)) + (cosine ? 1 : 0)) & 3;
+  const bool negative = std::signbit(r.hi);
+  if (negative) r = Neg(r);
+  const int32_t j = static_cast<int32_t>(std::floor(r.hi * 64.0 + 0.5));
+  const DoubleDouble t = AddD(r, -j * 0x1p-6);  // |t| <= 1/128
+  const double t2 = t.hi * t.hi;
+  const double sinTail =
+      t2 * (-InverseFactorial[3].hi +
+            t2 * (InverseFactorial[5].hi + t2 * (-InverseFactorial[7].hi + t2 * InverseFactorial[9].hi)));
+  const DoubleDouble sinT = AddD(t, t.hi * sinTail);
+  const DoubleDouble tt = Mul(t, t);
+  const double cosTail = t2 * t2 * (InverseFactorial[4].hi + t2 * (-InverseFactorial[6].hi + t2 * InverseFactorial[8].hi));
+  const DoubleDouble cosT = AddD(AddD({-0.5 * tt.hi, -0.5 * tt.lo}, 1.0), cosTail);
+  const DoubleDouble& sinC = SinCosTable[j][0];
+  const DoubleDouble& cosC = SinCosTable[j][1];
+  DoubleDouble result;
+  if (q & 1) {
+    result = Add(Mul(cosC, cosT), Neg(Mul(sinC, sinT)));
+  } else {
+    result = Add(Mul(sinC, cosT), Mul(cosC, sinT));
+    if (negative) result = Neg(result);
+  }
+  return q >= 2 ? Neg(result) : result;
+}
+
+// A quick exp x for |x| < 700, within 2^-74 of it (relative): three chunks of log 2 / 64
+// and the series' tail in plain doubles.
+DoubleDouble QuickExp(double x) {
+  const double n = std::floor(x * SixtyFourOverLn2 + 0.5);
+  DoubleDouble r = FromDouble(x - n * Ln2Over64Chunks[0]);  // exact: near values
+  r = AddD(r, -n * Ln2Over64Chunks[1]);
+  r = AddD(r, -n * Ln2Over64Chunks[2]);
+  const int32_t whole = static_cast<int32_t>(n);
+  const int32_t j = whole & 63;
+  const int32_t k = (whole - j) / 64;
+  // expm1 r = r + r^2 / 2 + r^3 (1/3! + r/4! + ... + r^4/7!), |r| <= log 2 / 128.
+  const DoubleDouble rr = Mul(r, r);
+  const double h = r.hi;
+  const double tail =
+      h * rr.hi *
+      (InverseFactorial[3].hi +
+       h * (InverseFactorial[4].hi + h * (InverseFactorial[5].hi + h * (InverseFactorial[6].hi + h * InverseFactorial[7].hi))));
+  const DoubleDouble e = AddD(Add(r, {0.5 * rr.hi, 0.5 * rr.lo}), tail);
+  const DoubleDouble& t = Exp2Table[j];
+  return Scale2(Add(t, Mul(t, e)), k);
+}
+
+// A quick atan2 y x for finite nonzero arguments within 2^500 of 1, within 2^-70 of it
+// (relative): one-step double-double quotients and the series' tail in plain doubles.
+DoubleDouble QuickAtan2(double y, double x) {
+  const double ay = std::fabs(y), ax = std::fabs(x);
+  const bool swap = ay > ax;
+  const double num = swap ? ax : ay, den = swap ? ay : ax;
+  const double q = num / den;
+  const DoubleDouble p = TwoProd(q, den);
+  const DoubleDouble t = FastTwoSum(q, ((num - p.hi) - p.lo) / den);  // num - p.hi is exact
+  const int32_t j = static_cast<int32_t>(std::floor(t.hi * 64.0 + 0.5));
+  const double c = j * 0x1p-6;
+  const DoubleDouble un = AddD(t, -c), ud = AddD(MulD(t, c), 1.0);
+  const double uq = un.hi / ud.hi;
+  const DoubleDouble rest = Add(un, Neg(MulD(ud, uq)));
+  const DoubleDouble u = FastTwoSum(uq, rest.hi / ud.hi);
+  const DoubleDouble u2 = Mul(u, u);
+  // atan u = u (1 - u^2/3 + u^4 (1/5 - u^2/7 + u^4/9)), |u| <= 1/128.
+  const double w = u2.hi;
+  const double tail = w * w * (InverseOdd[2].hi - w * (InverseOdd[3].hi - w * InverseOdd[4].hi));
+  const DoubleDouble series = AddD(Neg(Mul(u2, InverseOdd[1])), tail);
+  DoubleDouble a = Add(AtanTable[j], Add(u, Mul(u, series)));
+  if (swap) a = Add(PiOver2, Neg(a));
+  if (std::signbit(x)) a = Add(Pi, Neg(a));
+  return std::signbit(y) ? Neg(a) : a;
+}
+
+bool QuickAtan2Fits(double y, double x) {
+  const double ay = std::fabs(y), ax = std::fabs(x);
+  return ay > 0x1p-500 && ay < 0x1p500 && ax > 0x1p-500 && ax < 0x1p500;
+}
+
+// Whether a quick value within 2^-66 (relative) plus `slack` of the truth rounds the same
+// way wherever it lies: then `rounded` is the correctly rounded double or float.
+bool SureDouble(DoubleDouble y, double slack, double& rounded) {
+  const double e = std::fabs(y.hi) * 0x1p-66 + slack;
+  const double a = y.hi + (y.lo - e), b = y.hi + (y.lo + e);
+  rounded = a;
+  return a == b;
+}
+
+bool SureFloat(DoubleDouble y, double slack, float& rounded) {
+  const double e = std::fabs(y.hi) * 0x1p-66 + slack;
+  const float a = RoundDDToFloat({y.hi, y.lo - e}), b = RoundDDToFloat({y.hi, y.lo + e});
+  rounded = a;
+  return a == b;
+}
+
+// x = (64 k + j) log 2 / 64 + r with |r| <= log 2 / 128: returns expm1(r), sets k and j.
+DoubleDouble ExpParts(DoubleDouble x, int32_t& k, int32_t& j) {
+  const double n = std::floor(x.hi * SixtyFourOverLn2 + 0.5);
+  DoubleDouble r = TwoSum(x.hi - n * Ln2Over64Chunks[0], x.lo);  // the difference of near values is exact
+  for (int32_t i = 1; i < 5; ++i) r = AddD(r, -n * Ln2Over64Chunks[i]);
+  const int32_t whole = static_cast<int32_t>(n);
+  j = whole & 63;
+  k = (whole - j) / 64;
+  // expm1 r = r (1 + r / 2! + r^2 / 3! + ...), the tail from r^6 in plain doubles.
+  double tail = InverseFactorial[12].hi;
+  for (int32_t m = 11; m >= 7; --m) tail = tail * r.hi + InverseFactorial[m].hi;
   DoubleDouble p = FromDouble(tail);
-  for (int32_t n = 5; n >= 1; --n) p = Add(Mul(p, r), InverseFactorial[n]);
-  DoubleDouble e = Mul(p, r);
-  for (int32_t i = 0; i < 8; ++i) e = Add({2.0 * e.hi, 2.0 * e.lo}, Mul(e, e));
-  return e;
+  for (int32_t m = 6; m >= 1; --m) p = Add(Mul(p, r), InverseFactorial[m]);
+  return Mul(p, r);
 }
 
 DoubleDouble Expm1DD(DoubleDouble x) {
   if (x.hi != x.hi) return x;
   if (x.hi > 709.8) return FromDouble(Infinity);
   if (x.hi < -40.0) return FromDouble(-1.0);  // exp(x) is below half an ulp of 1
-  int32_t k;
-  const DoubleDouble e = ExpParts(x, k);
-  if (k == 0) return e;
-  return AddD(Scale2(AddD(e, 1.0), k), -1.0);
+  int32_t k, j;
+  const DoubleDouble e = ExpParts(x, k, j);
+  if (k == 0 && j == 0) return e;
+  // 2^k T - 1 is exact in double-double (T = 2^(j/64) in [1, 2)); then plus 2^k T e.
+  const DoubleDouble scaled = Scale2(Exp2Table[j], k);
+  return Add(AddD(scaled, -1.0), Mul(scaled, e));
 }
 
 // atan t for 0 <= t <= about 1: atan t = atan c + atan((t - c) / (1 + t c)), c = j / 64.
@@ -409,16 +650,28 @@ DoubleDouble SqrtDD(DoubleDouble a) {
 
 DoubleDouble PiDD() { return Pi; }
 
-DoubleDouble SinDD(DoubleDouble x) { return SinQuarter(x, 0); }
-DoubleDouble CosDD(DoubleDouble x) { return SinQuarter(x, 1); }
+DoubleDouble SinDD(DoubleDouble x) {
+  DoubleDouble s, c;
+  SinCosAny(x, s, c);
+  return s;
+}
+
+DoubleDouble CosDD(DoubleDouble x) {
+  DoubleDouble s, c;
+  SinCosAny(x, s, c);
+  return c;
+}
+
+void SinCosDD(DoubleDouble x, DoubleDouble& sine, DoubleDouble& cosine) { SinCosAny(x, sine, cosine); }
 
 DoubleDouble ExpDD(DoubleDouble x) {
   if (x.hi != x.hi) return x;
   if (x.hi > 709.8) return FromDouble(Infinity);
   if (x.hi < -745.2) return FromDouble(0.0);
-  int32_t k;
-  const DoubleDouble e = ExpParts(x, k);
-  return Scale2(AddD(e, 1.0), k);
+  int32_t k, j;
+  const DoubleDouble e = ExpParts(x, k, j);
+  const DoubleDouble& t = Exp2Table[j];
+  return Scale2(Add(t, Mul(t, e)), k);
 }
 
 DoubleDouble LogDD(DoubleDouble x) {
@@ -506,11 +759,37 @@ int64_t RoundToInteger(DoubleDouble x) {
   return static_cast<int64_t>(whole) + (up ? 1 : 0);
 }
 
-double ExactSin(double x) { return RoundDD(SinDD(FromDouble(x))); }
-double ExactCos(double x) { return RoundDD(CosDD(FromDouble(x))); }
-double ExactAtan(double x) { return RoundDD(Atan2DD(FromDouble(x), FromDouble(1.0))); }
-double ExactAtan2(double y, double x) { return RoundDD(Atan2DD(FromDouble(y), FromDouble(x))); }
-double ExactExp(double x) { return RoundDD(ExpDD(FromDouble(x))); }
+double ExactSin(double x) {
+  if (std::fabs(x) < 0x1p20) {
+    double slack;
+    const DoubleDouble y = QuickSinCos(x, false, slack);
+    double quick;
+    if (SureDouble(y, slack, quick)) return quick;
+  }
+  return RoundDD(SinDD(FromDouble(x)));
+}
+
+double ExactCos(double x) {
+  if (std::fabs(x) < 0x1p20) {
+    double slack;
+    const DoubleDouble y = QuickSinCos(x, true, slack);
+    double quick;
+    if (SureDouble(y, slack, quick)) return quick;
+  }
+  return RoundDD(CosDD(FromDouble(x)));
+}
+double ExactAtan(double x) { return ExactAtan2(x, 1.0); }
+double ExactAtan2(double y, double x) {
+  double quick;
+  if (QuickAtan2Fits(y, x) && SureDouble(QuickAtan2(y, x), 0.0, quick)) return quick;
+  return RoundDD(Atan2DD(FromDouble(y), FromDouble(x)));
+}
+
+double ExactExp(double x) {
+  double quick;
+  if (std::fabs(x) < 700.0 && SureDouble(QuickExp(x), 0.0, quick)) return quick;
+  return RoundDD(ExpDD(FromDouble(x)));
+}
 double ExactPow(double x, double y) { return RoundDD(PowDD(x, y)); }
 
 namespace {
@@ -594,15 +873,69 @@ DoubleDouble ExtendedMultipleOfPi(uint32_t n) {
   return {hi, lo};
 }
 
-float ExactSin(float x) { return RoundDDToFloat(SinDD(FromDouble(x))); }
-float ExactCos(float x) { return RoundDDToFloat(CosDD(FromDouble(x))); }
-float ExactAtan(float x) { return RoundDDToFloat(Atan2DD(FromDouble(x), FromDouble(1.0))); }
-float ExactAtan2(float y, float x) { return RoundDDToFloat(Atan2DD(FromDouble(y), FromDouble(x))); }
+float ExactSin(float x) {
+  if (std::fabs(x) < 0x1p20f) {
+    double slack;
+    const DoubleDouble y = QuickSinCos(x, false, slack);
+    float quick;
+    if (SureFloat(y, slack, quick)) return quick;
+  }
+  return RoundDDToFloat(SinDD(FromDouble(x)));
+}
+
+float ExactCos(float x) {
+  if (std::fabs(x) < 0x1p20f) {
+    double slack;
+    const DoubleDouble y = QuickSinCos(x, true, slack);
+    float quick;
+    if (SureFloat(y, slack, quick)) return quick;
+  }
+  return RoundDDToFloat(CosDD(FromDouble(x)));
+}
+float ExactAtan(float x) { return ExactAtan2(x, 1.0f); }
+float ExactAtan2(float y, float x) {
+  float quick;
+  if (QuickAtan2Fits(y, x) && SureFloat(QuickAtan2(y, x), 0.0, quick)) return quick;
+  return RoundDDToFloat(Atan2DD(FromDouble(y), FromDouble(x)));
+}
 float ExactAsin(float x) { return RoundDDToFloat(AsinDD(x)); }
-float ExactExp(float x) { return RoundDDToFloat(ExpDD(FromDouble(x))); }
+float ExactExp(float x) {
+  float quick;
+  if (std::fabs(x) < 700.0f && SureFloat(QuickExp(x), 0.0, quick)) return quick;
+  return RoundDDToFloat(ExpDD(FromDouble(x)));
+}
 float ExactPow(float x, float y) { return RoundDDToFloat(PowDD(x, y)); }
 float ExactTanh(float x) { return RoundDDToFloat(TanhDD(x)); }
 float ExactHypot(float x, float y) { return RoundDDToFloat(HypotDD(x, y)); }
+
+bool PlainDecimalToDouble(const char* text, size_t length, double& value) {
+  static constexpr double PowersOfTen[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  size_t i = 0;
+  const bool negative = length > 0 && text[0] == '-';
+  if (negative) ++i;
+  uint64_t digits = 0;
+  int32_t count = 0, decimals = 0;
+  bool point = false, any = false;
+  for (; i < length; ++i) {
+    const char c = text[i];
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9') return false;
+    any = true;
+    if (digits != 0 || c != '0') ++count;  // leading zeros are not significant
+    if (count > 15) return false;
+    digits = digits * 10 + static_cast<uint64_t>(c - '0');
+    if (point) ++decimals;
+  }
+  if (!any || (point && text[length - 1] == '.') || decimals > 15) return false;
+  // Both operands are exact doubles (digits < 10^15 < 2^53): one correctly rounded division.
+  const double magnitude = static_cast<double>(digits) / PowersOfTen[decimals];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
 
 // ClassicAtan2 follows the single-precision atan2 and atan of Sun's fdlibm:
 //

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Elementary functions that give the same bits on every platform, C library and compiler.
@@ -31,6 +32,7 @@ DoubleDouble PiDD();  // pi to about 106 bits
 // The functions on double-double arguments, to about 100 bits.
 DoubleDouble SinDD(DoubleDouble x);
 DoubleDouble CosDD(DoubleDouble x);
+void SinCosDD(DoubleDouble x, DoubleDouble& sine, DoubleDouble& cosine);  // both, for the price of one
 DoubleDouble ExpDD(DoubleDouble x);
 DoubleDouble LogDD(DoubleDouble x);
 DoubleDouble Atan2DD(DoubleDouble y, DoubleDouble x);
@@ -70,6 +72,12 @@ float ExactExp(float x);
 float ExactPow(float x, float y);
 float ExactTanh(float x);
 float ExactHypot(float x, float y);
+
+// A plain decimal ("-12.3456": an optional minus, digits, an optional point and digits)
+// of at most 15 significant digits, converted to the nearest double: one exact division,
+// so the same on every C library (some round strtod differently). False for any other
+// text, which the caller leaves to strtod.
+bool PlainDecimalToDouble(const char* text, size_t length, double& value);
 
 // The classic single-precision arctangent of y / x (within an ulp, not correctly rounded),
 // evaluated in float operations only: the same bits on every platform, and the same as

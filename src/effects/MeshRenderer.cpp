@@ -219,8 +219,10 @@ void InitRenderer(int32_t width, int32_t height) {
   for (int32_t i = 0; i < AngleSteps; ++i) {
     const DoubleDouble turn = ExtendedMultipleOfPi(static_cast<uint32_t>(i));
     const DoubleDouble angle = {turn.hi / 32768.0, turn.lo / 32768.0};
-    AngleSin[i] = RoundDDToFloat(SinDD(angle));
-    AngleCos[i] = RoundDDToFloat(CosDD(angle));
+    DoubleDouble sine, cosine;
+    SinCosDD(angle, sine, cosine);
+    AngleSin[i] = RoundDDToFloat(sine);
+    AngleCos[i] = RoundDDToFloat(cosine);
   }
 }
 

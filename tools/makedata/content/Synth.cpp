@@ -72,6 +72,10 @@ XmSample Additive(const std::vector<int32_t>& voiceCycles, int32_t loopLength, i
   const int32_t total = loopLength * (attackLoops + 1);
   std::vector<double> wave(static_cast<size_t>(total), 0.0);
   const double nyquistGuard = 7000.0;  // keep harmonics low enough to play two octaves up
+  // The attack's envelope is the same for every harmonic: worked out once.
+  const int32_t attack = loopLength * attackLoops;
+  std::vector<double> settle(static_cast<size_t>(std::max(attack, 0)));
+  for (int32_t n = 0; n < attack; ++n) settle[static_cast<size_t>(n)] = ExactExp(-(static_cast<double>(n) / SynthRate) / settleSeconds);
   for (const int32_t cycles : voiceCycles) {
     const double f0 = static_cast<double>(cycles) * SynthRate / static_cast<double>(loopLength);
     const int32_t harmonics = std::max(1, static_cast<int32_t>(nyquistGuard / f0));
@@ -82,11 +86,10 @@ XmSample Additive(const std::vector<int32_t>& voiceCycles, int32_t loopLength, i
       const double phase = static_cast<double>(h * 7 + cycles) * 0.37;  // spread the phases a little
       for (int32_t n = 0; n < total; ++n) {
         double a = g;
-        if (n < loopLength * attackLoops) {
-          const double t = static_cast<double>(n) / SynthRate;
-          const double k = ExactExp(-t / settleSeconds);
+        if (n < attack) {
+          const double k = settle[static_cast<size_t>(n)];
           // The attack must have settled by the loop start for the loop to close.
-          const double fade = std::max(0.0, 1.0 - static_cast<double>(n) / static_cast<double>(loopLength * attackLoops));
+          const double fade = std::max(0.0, 1.0 - static_cast<double>(n) / static_cast<double>(attack));
           a = g + (g0 - g) * k * fade;
         }
         wave[static_cast<size_t>(n)] += a * ExactSin(step * static_cast<double>(n) + phase);
