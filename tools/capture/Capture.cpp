@@ -486,7 +486,12 @@ void OnExit(int status) {
   if (!consoleWritten && !OutputsFailed()) std::fprintf(stderr, "obuk-capture: cannot write the standard output\n");
   IgnoreLaterInterrupts();
   int result = filesWritten && consoleWritten ? status : 2;
-  if (InterruptCame()) result = InterruptStatus;
+  if (InterruptCame()) {
+    // One that came where the capture does not look for it (while the start waits, or as
+    // the show ended) is answered here.
+    if (status != InterruptStatus) std::fprintf(stderr, "obuk-capture: interrupted\n");
+    result = InterruptStatus;
+  }
   std::fprintf(stderr, "obuk-capture: status %d after %.3f virtual seconds, display %d, %llu pictures shown", result,
                VirtualSeconds(), static_cast<int>(VirtualOpenedMode()), static_cast<unsigned long long>(Pictures.frames));
   if (!Options.pngDir.empty()) std::fprintf(stderr, ", %d PNG files written", Pictures.written);
