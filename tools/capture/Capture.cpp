@@ -260,11 +260,14 @@ bool ShowHelp(const std::string&, std::string&) {
       "%.0f. Key names: Escape, Enter, Space, Tab, Backspace, Up, Down, Left, Right, F1 to\n"
       "F12, or a single character. PNG files are named by virtual milliseconds (0015000.png).\n"
       "A video holds every frame of virtual time (a picture shown for several ticks repeats).\n"
-      "The WAV and the video are written under a temporary name beside their target and put\n"
-      "in its place when complete; a target must be a regular file or a new name.\n"
-      "Status: the show's own (0 or 1; 0 at the end of --to), 2 for a mistake in the options\n"
-      "or a file not written, 3 past --max-seconds, 130 when interrupted by Ctrl+C or SIGTERM\n"
-      "(the files are still finished).\n\n",
+      "The WAV, the video and the PNG files are written under a temporary name beside their\n"
+      "target and put in its place when complete; a target must be a regular file or a new\n"
+      "name, not a symbolic link.\n"
+      "Status: the show's own (0 or 1; 0 at the end of --to), 2 for a mistake in the options,\n"
+      "a file not written (a picture at a time the run does not reach is one) or a console\n"
+      "that cannot be written, 3 past --max-seconds, 130 when interrupted by Ctrl+C, SIGTERM,\n"
+      "SIGHUP or another signal that would end it (the files are still finished). The last\n"
+      "line on stderr gives the status.\n\n",
       VirtualMaxSeconds);
   for (const Option& option : OptionTable) {
     std::string left = std::string(option.name) + (option.value ? std::string(" ") + option.value : "");
