@@ -436,9 +436,6 @@ void FlushCaptures(uint64_t tick, bool inclusive) {
 
 void OnFrame(uint64_t tick, const uint32_t* pixels, int32_t width, int32_t height) {
   ++Pictures.frames;
-  // The console and the trace are outputs too: a write that failed ends the run.
-  if (std::ferror(stdout)) OutputFailed("cannot write the standard output");
-  if (std::ferror(stderr)) OutputFailed("cannot write the standard error");
   MediaFrame(tick, pixels, width, height);
   if (Options.pngDir.empty()) return;
   FlushCaptures(tick, false);
@@ -484,9 +481,9 @@ void OnExit(int status) {
   // A file asked for but not written fails the capture, whatever the show's status; an
   // interrupt is answered with its own status, whatever came of the files.
   const bool filesWritten = FinishMedia(!OutputsFailed()) && !OutputsFailed();
-  // Written after the files' lines, which name where they went.
-  const bool consoleWritten = std::fflush(stdout) == 0 && !std::ferror(stdout);
-  if (!consoleWritten && !OutputsFailed()) std::fprintf(stderr, "obuk-capture: cannot write the standard output\n");
+  // The console and the trace are outputs too, though not worth a run's files: a write
+  // that failed (a full device, a terminal gone with its SIGHUP) fails the run at its end.
+  const bool consoleWritten = ConsoleWritten();
   IgnoreLaterInterrupts();
   int result = filesWritten && consoleWritten ? status : 2;
   if (InterruptCame()) {
