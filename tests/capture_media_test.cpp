@@ -281,10 +281,16 @@ TEST(CaptureFiles, AnInterruptEndsTheCaptureWithStatus130AndItsFilesFinished) {
   const std::string dir = MakeTempDir("files-interrupt");
   // Every signal that would end the program stops it the same way: a closed terminal's
   // HUP, QUIT, the user signals and an alarm as much as Ctrl+C. ffmpeg, in its own process
-  // group, hears none of them and is ended by the capture.
-  for (const char* signal : {"INT", "TERM", "HUP", "QUIT", "USR1", "ALRM"}) {
+  // group, hears none of them and is ended by the capture. (Those rows take the raw size,
+  // whose encoder finishes soonest, so that a busy machine stays inside the second.)
+  struct Case {
+    const char* signal;
+    const char* size;
+  };
+  for (const auto& [signal, size] : {Case{"INT", "1440x1080"}, Case{"TERM", "1440x1080"}, Case{"HUP", "raw"},
+                                     Case{"QUIT", "raw"}, Case{"USR1", "raw"}, Case{"ALRM", "raw"}}) {
     SCOPED_TRACE(signal);
-    const std::string command = ShellQuote(Capture) + " --data " + ShellQuote(OBUK_DATA_DIR) + " --wav w.wav --video v.mp4 2>err.txt & p=$!; "
+    const std::string command = ShellQuote(Capture) + " --data " + ShellQuote(OBUK_DATA_DIR) + " --wav w.wav --video v.mp4 --video-size " + size + " 2>err.txt & p=$!; "
                                 "sleep 2; kill -0 $p || echo 'ended before the signal'; kill -" + signal + " $p; "
                                 "(sleep 30; kill -KILL $p) >/dev/null 2>&1 & g=$!; wait $p; echo \"status $?\"; kill $g";
     const CommandResult r = RunShell(command, dir);

@@ -266,8 +266,8 @@ bool ShowHelp(const std::string&, std::string&) {
       "Status: the show's own (0 or 1; 0 at the end of --to), 2 for a mistake in the options,\n"
       "a file not written (a picture at a time the run does not reach is one) or a console\n"
       "that cannot be written, 3 past --max-seconds, 130 when interrupted by Ctrl+C, SIGTERM,\n"
-      "SIGHUP or another signal that would end it (the files are still finished). The last\n"
-      "line on stderr gives the status.\n\n",
+      "SIGHUP or another signal that would end it (the files are still finished). Once the\n"
+      "show has started, the last line on stderr gives the status.\n\n",
       VirtualMaxSeconds);
   for (const Option& option : OptionTable) {
     std::string left = std::string(option.name) + (option.value ? std::string(" ") + option.value : "");
