@@ -260,11 +260,14 @@ bool ShowHelp(const std::string&, std::string&) {
       "%.0f. Key names: Escape, Enter, Space, Tab, Backspace, Up, Down, Left, Right, F1 to\n"
       "F12, or a single character. PNG files are named by virtual milliseconds (0015000.png).\n"
       "A video holds every frame of virtual time (a picture shown for several ticks repeats).\n"
-      "The WAV and the video are written under a temporary name beside their target and put\n"
-      "in its place when complete; a target must be a regular file or a new name.\n"
-      "Status: the show's own (0 or 1; 0 at the end of --to), 2 for a mistake in the options\n"
-      "or a file not written, 3 past --max-seconds, 130 when interrupted by Ctrl+C or SIGTERM\n"
-      "(the files are still finished).\n\n",
+      "The WAV, the video and the PNG files are written under a temporary name beside their\n"
+      "target and put in its place when complete; a target must be a regular file or a new\n"
+      "name, not a symbolic link.\n"
+      "Status: the show's own (0 or 1; 0 at the end of --to), 2 for a mistake in the options,\n"
+      "a file not written (a picture at a time the run does not reach is one) or a console\n"
+      "that cannot be written, 3 past --max-seconds, 130 when interrupted by Ctrl+C, SIGTERM,\n"
+      "SIGHUP or another signal that would end it (the files are still finished). Once the\n"
+      "show has started, the last line on stderr gives the status.\n\n",
       VirtualMaxSeconds);
   for (const Option& option : OptionTable) {
     std::string left = std::string(option.name) + (option.value ? std::string(" ") + option.value : "");
@@ -433,9 +436,6 @@ void FlushCaptures(uint64_t tick, bool inclusive) {
 
 void OnFrame(uint64_t tick, const uint32_t* pixels, int32_t width, int32_t height) {
   ++Pictures.frames;
-  // The console and the trace are outputs too: a write that failed ends the run.
-  if (std::ferror(stdout)) OutputFailed("cannot write the standard output");
-  if (std::ferror(stderr)) OutputFailed("cannot write the standard error");
   MediaFrame(tick, pixels, width, height);
   if (Options.pngDir.empty()) return;
   FlushCaptures(tick, false);
@@ -481,12 +481,17 @@ void OnExit(int status) {
   // A file asked for but not written fails the capture, whatever the show's status; an
   // interrupt is answered with its own status, whatever came of the files.
   const bool filesWritten = FinishMedia(!OutputsFailed()) && !OutputsFailed();
-  // Written after the files' lines, which name where they went.
-  const bool consoleWritten = std::fflush(stdout) == 0 && !std::ferror(stdout);
-  if (!consoleWritten && !OutputsFailed()) std::fprintf(stderr, "obuk-capture: cannot write the standard output\n");
+  // The console and the trace are outputs too, though not worth a run's files: a write
+  // that failed (a full device, a terminal gone with its SIGHUP) fails the run at its end.
+  const bool consoleWritten = ConsoleWritten();
   IgnoreLaterInterrupts();
   int result = filesWritten && consoleWritten ? status : 2;
-  if (InterruptCame()) result = InterruptStatus;
+  if (InterruptCame()) {
+    // One that came where the capture does not look for it (while the start waits, or as
+    // the show ended) is answered here.
+    if (status != InterruptStatus) std::fprintf(stderr, "obuk-capture: interrupted\n");
+    result = InterruptStatus;
+  }
   std::fprintf(stderr, "obuk-capture: status %d after %.3f virtual seconds, display %d, %llu pictures shown", result,
                VirtualSeconds(), static_cast<int>(VirtualOpenedMode()), static_cast<unsigned long long>(Pictures.frames));
   if (!Options.pngDir.empty()) std::fprintf(stderr, ", %d PNG files written", Pictures.written);
