@@ -11,8 +11,9 @@ web="emscripten dpkg-dev chromium chromium-driver python3-selenium"
 windows="mingw-w64 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine wine64 unzip"
 if [ "$1" = "test" ]; then
   # Every test runs: the real-window test needs the X tools, the video tests ffmpeg,
-  # the fuzz smoke run clang, the browser tests the web set.
-  packages="$packages xvfb xauth xdotool ffmpeg clang libclang-rt-14-dev $web $windows"
+  # the fuzz smoke run clang, the browser tests the web set and Firefox, their second
+  # engine, the Windows tests the Windows set.
+  packages="$packages xvfb xauth xdotool ffmpeg clang libclang-rt-14-dev $web firefox-esr $windows"
 fi
 if [ "$1" = "test" ] || [ "$1" = "package" ]; then
   # The Debian package: its dependencies (dpkg-shlibdeps, file), its checkers, and man
