@@ -9,8 +9,11 @@
 // to another. These functions use only IEEE additions, multiplications, divisions and
 // square roots in a fixed order: each result is worked out in double-double arithmetic
 // (about 100 bits) and rounded once, so it is the correctly rounded value, which is also
-// what a good C library returns for nearly every input. The float overloads round the
-// same wide value straight to float (no double rounding through double).
+// what a C library returns for most inputs (glibc 2.36 differs on 0.1 % of them for sin,
+// exp, pow or atan2, on 1 % for sinf and on 11 % for tanh). The float overloads round the
+// same wide value straight to float (no double rounding through double). sin, cos, exp
+// and atan2 first try a quicker evaluation with a known error bound and keep it when
+// every value within that bound rounds alike (all but about one call in ten thousand).
 //
 // Valid for finite arguments of any size; sin and cos reduce exactly for |x| < 1.3e7
 // and deterministically (but no longer exactly) beyond. Results in the subnormal range
