@@ -56,6 +56,8 @@ constexpr size_t TailBytes = 1 << 16;
 
 }  // namespace
 
+void CloseArchive() { DropKeptStream(); }
+
 bool CheckArchive(const char* fileName) {
   DropKeptStream();
   ++CheckGeneration;

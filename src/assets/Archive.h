@@ -30,6 +30,11 @@ extern char ArchivePath[ArchivePathCapacity];
 // with ArchivePath and the directory left as they were. A name is never cut.
 bool CheckArchive(const char* fileName);
 
+// Closes the file that the loaders keep open from one load to the next (the next load
+// opens it again). On Windows an open file cannot be removed or replaced: whoever
+// removes an archive the show has read closes it first.
+void CloseArchive();
+
 // The named entry's offset and size. A name that is not in the directory gives
 // EntryMissing; the last of several entries with the same name is the one used.
 constexpr int64_t EntryMissing = -1;

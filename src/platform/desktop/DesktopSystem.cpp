@@ -178,6 +178,7 @@ void CloseSilentDevice() {
 
 void ConsoleWriteBytes(const char* bytes, size_t count) {
   const std::string text = Cp850ToUtf8(bytes, count);
+  DesktopNoteConsoleText(text);
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }
@@ -321,5 +322,6 @@ void ExitProgram(int status) {
   }
   std::fflush(stdout);
   std::fflush(stderr);
+  DesktopReportEnd(status);
   std::exit(status);
 }

@@ -195,11 +195,13 @@ void TakeScreenshot() {
     std::fprintf(stderr, "obuk: no screenshot: %s\n", SDL_GetError());
     return;
   }
-  const std::string path = DesktopScreenshotPath();
+  const std::filesystem::path path = DesktopScreenshotPath();
+  const std::u8string name = path.u8string();
+  const char* shown = reinterpret_cast<const char*>(name.c_str());
   if (WritePng(path, pixels.data(), ShotWidth, ShotHeight))
-    std::fprintf(stderr, "Screenshot: %s\n", path.c_str());
+    std::fprintf(stderr, "Screenshot: %s\n", shown);
   else
-    std::fprintf(stderr, "obuk: cannot write the screenshot %s\n", path.c_str());
+    std::fprintf(stderr, "obuk: cannot write the screenshot %s\n", shown);
   Redraw();
 }
 
@@ -308,7 +310,7 @@ void HandleText(const char* text) {
 void ConnectionLost() { DisplayGone("the connection to the display was lost"); }
 
 void CheckWindowGone() {
-  if (Window.videoOpen && !Window.lost && DesktopX11WindowGone())
+  if (Window.videoOpen && !Window.lost && DesktopSystemWindowGone())
     DisplayGone("the window was destroyed by another program");
 }
 
@@ -380,7 +382,7 @@ bool DesktopEnsureWindow() {
     Window.maxTexture = std::min(info.max_texture_width, info.max_texture_height);
   Window.lastFrame = Clock::now();
   Window.videoOpen = true;
-  DesktopWatchX11(Window.window, ConnectionLost);
+  DesktopWatchSystemWindow(Window.window, ConnectionLost);
   SDL_StartTextInput();
   SDL_ShowCursor(SDL_DISABLE);  // no mouse pointer over the picture, as on the machine it was made for
   Redraw();
@@ -393,7 +395,7 @@ bool DesktopDisplayLost() { return Window.lost; }
 
 void DesktopCloseWindow() {
   if (!Window.videoOpen || Window.lost) return;
-  DesktopForgetX11Window();
+  DesktopForgetSystemWindow();
   DestroyTextures();
   SDL_DestroyRenderer(Window.renderer);
   SDL_DestroyWindow(Window.window);

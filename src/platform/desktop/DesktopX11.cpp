@@ -3,6 +3,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <string>
+
 #include "platform/desktop/DesktopInternal.h"
 
 namespace {
@@ -32,7 +34,7 @@ int OnXIOError(Display*) {
 
 }  // namespace
 
-void DesktopWatchX11(SDL_Window* window, void (*connectionLost)()) {
+void DesktopWatchSystemWindow(SDL_Window* window, void (*connectionLost)()) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
@@ -46,9 +48,13 @@ void DesktopWatchX11(SDL_Window* window, void (*connectionLost)()) {
   XSetIOErrorHandler(OnXIOError);
 }
 
-bool DesktopX11WindowGone() { return Watch.gone; }
+bool DesktopSystemWindowGone() { return Watch.gone; }
 
-void DesktopForgetX11Window() {
+void DesktopForgetSystemWindow() {
   Watch.window = 0;
   Watch.gone = false;
 }
+
+// A terminal shows what the console gets.
+void DesktopNoteConsoleText(const std::string&) {}
+void DesktopReportEnd(int) {}
