@@ -21,6 +21,7 @@
 #include "Encoder.h"
 #include "OutputFile.h"
 #include "VideoFrames.h"
+#include "base/LoadInterrupt.h"
 #include "platform/Exit.h"
 #include "platform/virtual/VirtualPlatform.h"
 
@@ -417,6 +418,7 @@ bool StartMedia() {
   action.sa_handler = OnInterrupt;
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
+  SetLoadInterruptCheck(CheckInterrupt);  // a long load of a damaged archive, too
   Progress.on = Media.progress || ::isatty(2);
   Progress.start = Progress.last = Clock::now();
 
