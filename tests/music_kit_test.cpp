@@ -417,6 +417,26 @@ TEST_F(MusicKit, FailuresEndWithTheKitLine) {
   WriteBytes("fest.s3m", otherFormat);
   EXPECT_EXIT(FailingRun("fest.s3m", nullptr), ::testing::ExitedWithCode(0),
               "MIDAS error: 'fest.s3m' is not an S3M module the player can read\n");
+  // A MOD that no loader of the player reads ("OKTA" is a tag only the kit knows) runs
+  // the player's tests of all its formats. Those of MED and PSM files would take a title
+  // length of -1 from these and read the rest of the file into a small buffer.
+  const auto putBe32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+  };
+  std::vector<uint8_t> med = TinyMod();
+  std::memcpy(med.data(), "MMD3", 4);
+  putBe32(med, 32, 100);        // the expansion data at 100 ...
+  putBe32(med, 144, 200);       // ... names a title at 200
+  putBe32(med, 148, 0xFFFFFFFF);  // of -1 bytes
+  std::vector<uint8_t> psm = TinyMod();
+  std::memcpy(psm.data(), "PSM \0\0\0\0FILE\0\0\0\0\0\0\0\0TITL\xFF\xFF\xFF\xFF", 28);
+  for (std::vector<uint8_t>* title : {&med, &psm}) {
+    std::memcpy(title->data() + 1080, "OKTA", 4);
+    WriteBytes("title.mod", *title);
+    EXPECT_EXIT(FailingRun("title.mod", nullptr), ::testing::ExitedWithCode(0),
+                "MIDAS error: 'title.mod' is not a MOD module the player can read\n")
+        << std::string(title->begin(), title->begin() + 4);
+  }
   // What is not a regular file is refused at once, even a FIFO that nobody writes to.
   ASSERT_EQ(::mkfifo((dir_ + "/fifo.xm").c_str(), 0600), 0);
   ASSERT_EQ(::mkdir((dir_ + "/folder.xm").c_str(), 0700), 0);

@@ -1,5 +1,7 @@
 #include "music/ModuleLoad.h"
 
+#include <cstring>
+
 namespace {
 
 // "an XM", "a MOD", ...
@@ -34,7 +36,17 @@ void DropLoopsWithoutData(xmp_context context) {
 // passes, which need not be the format the kit recognised: bytes with an S3M tag can
 // also pass the test of an exotic Amiga format, whose loader and effects are far less
 // tried. Only the loaders of the four formats the kit plays may read a module.
+//
+// Until it finds its loader, libxmp runs the tests of all the loaders before it on the
+// bytes, and those of the MED ("MMD0" to "MMD3") and Epic MegaGames PSM ("PSM ") formats
+// take a title length from the file unchecked: a negative one writes before a buffer on
+// the stack. A MOD or S3M starts with its title, which could begin so; such bytes never
+// reach the player.
 bool PlayerReadsItAs(const std::vector<uint8_t>& bytes, ModuleFormat format) {
+  const auto startsWith = [&](const char* magic, size_t length) {
+    return bytes.size() >= length && std::memcmp(bytes.data(), magic, length) == 0;
+  };
+  if (startsWith("MMD", 3) || startsWith("PSM ", 4)) return false;
   xmp_test_info test;
   if (xmp_test_module_from_memory(bytes.data(), static_cast<long>(bytes.size()), &test) != 0) return false;
   const std::string loader = test.type;
