@@ -17,7 +17,8 @@ const char* FormatName(ModuleFormat format) {
 }
 
 // A sample whose data the loader left out (it would start past the end of a file cut
-// short, or it is absurdly long) comes without data but keeps its loop. The mixer plays
+// short, it lies in a file of its own as a ProTracker song keeps its samples, or it is
+// absurdly long) comes without data but keeps its loop. The mixer plays
 // such a sample as silence, but the player's invert-loop effect (ProTracker's EFx)
 // flips the bytes of a looped sample's data in place and would write through the
 // missing data. Without its loop the sample is the same silence and nothing writes.

@@ -166,9 +166,9 @@ bool WindowTooLarge() {
 }
 
 // SDL's software renderer takes a new window surface of the new size as soon as it
-// hears of a size change, before the program sees the event: size changes beyond the
-// largest side are kept from it (and from the program), and the window is made smaller
-// at the next look at the events.
+// hears of a size change, before the program sees the event: sizes beyond the largest
+// window are kept from it (and from the program), and the window is made smaller at the
+// next look at the events.
 int SDLCALL KeepTooLargeSizes(void*, SDL_Event* e) {
   if (e->type != SDL_WINDOWEVENT) return 1;
   if (e->window.event != SDL_WINDOWEVENT_RESIZED && e->window.event != SDL_WINDOWEVENT_SIZE_CHANGED) return 1;
