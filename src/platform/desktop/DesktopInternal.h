@@ -32,6 +32,10 @@ void DesktopWatchX11(SDL_Window* window, void (*connectionLost)());
 bool DesktopX11WindowGone();
 // The window is about to be closed by the program itself.
 void DesktopForgetX11Window();
+// The watched window's size in pixels as the X server has it now, which can be newer than
+// what SDL knows (another program resized it, and the event is still on its way); false
+// when no window on X is watched.
+bool DesktopX11WindowSize(int32_t& width, int32_t& height);
 
 // Handles the window's events: keys into the keyboard buffer, fullscreen, screenshot,
 // redraws, and the close button (which calls the close handler).

@@ -150,16 +150,23 @@ void DrawPicture(SDL_Texture* renderTarget, const SDL_Rect& dest) {
 // anything X allows, whatever the largest size asked of the window manager): it is
 // drawn no more, since a renderer asked for such a frame fails inside the driver, and
 // is made as large as the renderer takes. The next size change draws it again.
+//
+// On X a GL driver takes the size to draw at from the X server itself at every frame,
+// which can be ahead of SDL's: the server is asked first (a round trip a frame).
 bool WindowTooLarge() {
-  int32_t w = 0, h = 0;
+  int32_t w = 0, h = 0, cw = 0, ch = 0;
   SDL_GetWindowSizeInPixels(Window.window, &w, &h);
+  SDL_GetWindowSize(Window.window, &cw, &ch);
+  int32_t xw = 0, xh = 0;
+  if (DesktopX11WindowSize(xw, xh)) {
+    w = cw = xw;  // X counts in pixels, and so does SDL there
+    h = ch = xh;
+  }
   if (FitsWindow(w, h, Window.largestSide)) return false;
   // The largest size of the same shape, in the screen units SDL sizes windows in (a
   // high-density display has more pixels than units).
   double scale = std::min({1.0, static_cast<double>(Window.largestSide) / w, static_cast<double>(Window.largestSide) / h});
   scale = std::min(scale, std::sqrt(static_cast<double>(LargestArea) / (static_cast<double>(w) * h)));
-  int32_t cw = 0, ch = 0;
-  SDL_GetWindowSize(Window.window, &cw, &ch);
   SDL_SetWindowSize(Window.window, std::max(1, static_cast<int32_t>(cw * scale)),
                     std::max(1, static_cast<int32_t>(ch * scale)));
   return true;
@@ -465,7 +472,7 @@ void DesktopPresent(const uint32_t* pixels, int32_t width, int32_t height, bool 
   Window.pixels = pixels;
   Window.width = width;
   Window.height = height;
-  Upload();
+  Window.uploaded = false;  // Redraw uploads it, unless the window is too large to draw
   Redraw();
   if (paced) Pace();
 }
