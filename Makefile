@@ -110,10 +110,13 @@ windows-test: windows-build
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The fuzz build links a libxmp of its own, built with the fuzzer's instrumentation.
 fuzz-build:
 	@if command -v clang++ >/dev/null 2>&1; then \
-	  cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DOBUK_FUZZ=ON -DOBUK_TESTS=OFF -DOBUK_BENCH=OFF && \
+	  JOBS=$(JOBS) scripts/fuzz-deps.sh $(FUZZ_BUILD)/deps && \
+	  PKG_CONFIG_PATH=$(abspath $(FUZZ_BUILD))/deps/lib/pkgconfig \
+	  cmake -S . -B $(FUZZ_BUILD) -U__pkg_config_checked_XMP -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOBUK_FUZZ=ON -DOBUK_TESTS=OFF -DOBUK_BENCH=OFF && \
 	  cmake --build $(FUZZ_BUILD) --target fuzzers -j $(JOBS); \
 	else echo "clang is not installed: no fuzzing"; fi
 

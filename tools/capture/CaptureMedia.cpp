@@ -17,6 +17,7 @@
 #include "Interrupts.h"
 #include "OutputFile.h"
 #include "VideoFrames.h"
+#include "base/LoadInterrupt.h"
 #include "platform/Exit.h"
 #include "platform/virtual/VirtualPlatform.h"
 
@@ -342,6 +343,7 @@ void EndProgress() {
 }
 
 bool StartMedia() {
+  SetLoadInterruptCheck(CheckInterrupt);  // a long load of a damaged archive, too
   Progress.on = Media.progress || ErrorsToTerminal();
   Progress.start = Progress.last = Clock::now();
 

@@ -43,6 +43,10 @@ void DesktopForgetSystemWindow();
 void DesktopNoteConsoleText(const std::string& text);
 // The program ends with `status`: the last word to a user who has no console.
 void DesktopReportEnd(int status);
+// The watched window's size in pixels as the window system has it now, which can be newer
+// than what SDL knows (another program resized it, and the event is still on its way);
+// false when no window is watched or the system cannot say.
+bool DesktopSystemWindowSize(int32_t& width, int32_t& height);
 
 // Handles the window's events: keys into the keyboard buffer, fullscreen, screenshot,
 // redraws, and the close button (which calls the close handler).

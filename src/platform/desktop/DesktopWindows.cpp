@@ -112,6 +112,10 @@ bool DesktopSystemWindowGone() { return Watch.window && !IsWindow(Watch.window);
 
 void DesktopForgetSystemWindow() { Watch.window = nullptr; }
 
+// SDL's own size is the one to go by here: Windows sends the resize to the window's
+// thread before anyone else can see it.
+bool DesktopSystemWindowSize(int32_t&, int32_t&) { return false; }
+
 std::filesystem::path DesktopPicturesFolder() {
   std::error_code error;
   PWSTR folder = nullptr;
