@@ -143,6 +143,7 @@ TEST(AssetsArchive, CheckFailsOnFilesThatAreNoArchive) {
   EXPECT_FALSE(CheckArchive((TestDir() + "/missing.dat").c_str()));
 }
 
+#ifndef _WIN32  // Windows has no FIFOs, and no alarm to end a hanging open
 // What is not a regular file is refused at once, even a FIFO that nobody writes to,
 // and a loader does not wait on one put in the archive's place after the check.
 TEST(AssetsArchive, CheckRefusesWhatIsNotARegularFile) {
@@ -165,6 +166,7 @@ TEST(AssetsArchive, CheckRefusesWhatIsNotARegularFile) {
   EXPECT_FALSE(OpenEntry("a", stream));
   ::alarm(0);
 }
+#endif
 
 // A small file can hold endless content (zeros compress a thousand to one). The check
 // reads up to its far offset, 100,000,000 bytes, and finds a trailer there; entries that

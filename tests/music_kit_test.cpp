@@ -387,7 +387,9 @@ TEST(MusicFormats, ModulesAreKnownByTheirFirstBytes) {
 
 // Kit failures print the kit's line and end the program with status 0.
 void FailingRun(const char* first, const char* second) {
+#ifndef _WIN32
   ::alarm(10);  // a load that waits (for a FIFO's writer) fails instead of hanging
+#endif
   VirtualSetConsoleEcho(false);
   VirtualSetConsoleListener([](const char* bytes, size_t count) { std::fwrite(bytes, 1, count, stderr); });
   StartMusic(first);
@@ -437,6 +439,7 @@ TEST_F(MusicKit, FailuresEndWithTheKitLine) {
                 "MIDAS error: 'title.mod' is not a MOD module the player can read\n")
         << std::string(title->begin(), title->begin() + 4);
   }
+#ifndef _WIN32  // Windows has no FIFOs
   // What is not a regular file is refused at once, even a FIFO that nobody writes to.
   ASSERT_EQ(::mkfifo((dir_ + "/fifo.xm").c_str(), 0600), 0);
   ASSERT_EQ(::mkdir((dir_ + "/folder.xm").c_str(), 0700), 0);
@@ -444,6 +447,7 @@ TEST_F(MusicKit, FailuresEndWithTheKitLine) {
               "\n          MIDAS error: module file 'fifo.xm' is not a regular file\n");
   EXPECT_EXIT(FailingRun("ok.xm", "folder.xm"), ::testing::ExitedWithCode(0),
               "\n          MIDAS error: module file 'folder.xm' is not a regular file\n");
+#endif
 }
 
 }  // namespace

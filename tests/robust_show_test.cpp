@@ -107,7 +107,13 @@ void CutFile(const fs::path& path, double keep) {
 
 void MakeFifo(const fs::path& path) {
   fs::remove(path);
+#ifdef _WIN32
+  // Windows has no FIFOs: a folder in the file's place is the other thing that is not a
+  // regular file.
+  EXPECT_TRUE(fs::create_directory(path)) << path;
+#else
   EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+#endif
 }
 
 void FlipBytes(Bytes& bytes, uint32_t seed, size_t count, size_t from = 0) {
