@@ -25,14 +25,22 @@ void obuk_console(const char* utf8, int32_t length);
 void obuk_wait_frame();
 // Lets the page run its events and comes straight back.
 void obuk_yield();
-// The audio context's rate, 0 when the page has none.
+// The rate the music is mixed at, 0 when the page has no sound output.
 int32_t obuk_audio_rate();
-// The context's clock in sample frames: now, and the frame the listener hears now.
+// The page's audio clock in sample frames: now, and the frame the listener hears now.
+// It is the audio context's clock while the context runs and the wall clock while it
+// does not (sound blocked or suspended), so the show never waits for a silent output.
 double obuk_audio_now_frame();
 double obuk_audio_heard_frame();
-// Interleaved 16-bit stereo frames to be played from context frame `atFrame` on.
+// Interleaved 16-bit stereo frames to be played from clock frame `atFrame` on.
 void obuk_audio_push(const int16_t* samples, int32_t frames, double atFrame);
 void obuk_audio_stop();
+// What the page's pointer controls act on now: nothing, the output-mode menu, the show,
+// or the show with its quit prompt open.
+enum WebScene : int32_t { WebNoScene = 0, WebMenuScene = 1, WebShowScene = 2, WebPromptScene = 3 };
+void obuk_scene(int32_t scene);
+// The clock frame at which the module that has just started plays its first sample.
+void obuk_music_placed(double atFrame);
 // The show's events (ShowEvent's values), and under the virtual rules the frames of a
 // part that has ended with the median time between them.
 void obuk_show_event(int32_t event, const char* name, int32_t value);
@@ -51,6 +59,9 @@ void WebMaybeYield();
 
 // Real time: keys from the page enter the keyboard buffer.
 void WebPushKey(int32_t code);
+
+// Real time: a module has just started; its first sample is the next frame pulled.
+void WebNoteMusicStart();
 
 // Under the virtual rules, every picture the screen shows passes here.
 void WebFrameShown();

@@ -38,6 +38,7 @@ void PartFrames(const char* name) {
 void WatchShow(ShowEvent event, const char* name, int32_t value) {
   if (Watch.captureListener) Watch.captureListener(event, name, value);
   obuk_show_event(static_cast<int32_t>(event), name, value);
+  if (event == ShowEvent::MusicStart) WebNoteMusicStart();
   if (event == ShowEvent::PartStart) {
     Watch.inPart = true;
     Watch.lastFrame = WebNow();

@@ -71,6 +71,7 @@ struct PageAudio {
   int64_t produced = 0;     // frames pulled since AudioOpen
   double nextFrame = 0;     // context frame of the next frame pulled
   int64_t heard = 0;        // never goes back
+  int64_t musicFrame = -1;  // a module's first frame, until its clock frame is told
   std::vector<AudioSegment> segments;
   std::string error;
 };
@@ -88,6 +89,10 @@ void PumpAudio() {
   }
   const double until = now + LeadSeconds * Audio.rate;
   while (Audio.nextFrame < until) {
+    if (Audio.musicFrame >= Audio.produced && Audio.musicFrame < Audio.produced + ChunkFrames) {
+      obuk_music_placed(Audio.nextFrame + static_cast<double>(Audio.musicFrame - Audio.produced));
+      Audio.musicFrame = -1;
+    }
     Audio.pull(AudioChunk, ChunkFrames);
     obuk_audio_push(AudioChunk, ChunkFrames, Audio.nextFrame);
     Audio.produced += ChunkFrames;
@@ -114,6 +119,10 @@ double WebNow() { return emscripten_get_now(); }
 void WebPump() {
   RunDueTicks();
   PumpAudio();
+}
+
+void WebNoteMusicStart() {
+  if (Web.rules == WebRules::RealTime && Audio.pull) Audio.musicFrame = Audio.produced;
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void obuk_audio_pump() {
@@ -155,6 +164,7 @@ int32_t AudioOpen(AudioPull pull) {
   Audio.rate = rate;
   Audio.produced = 0;
   Audio.heard = 0;
+  Audio.musicFrame = -1;
   Audio.segments.clear();
   return rate;
 }

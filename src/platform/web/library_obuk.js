@@ -75,6 +75,15 @@ mergeInto(LibraryManager.library, {
     Module['obuk'].partFrames(UTF8ToString(name), frames, medianMs);
   },
 
+  obuk_scene: function(scene) {
+    Module['obuk'].scene(scene);
+  },
+
+  obuk_music_placed: function(atFrame) {
+    var audio = Module['obuk'].audio;
+    if (audio) audio.musicPlaced(atFrame);
+  },
+
   obuk_audio_stop: function() {
     var audio = Module['obuk'].audio;
     if (audio) audio.stop();
