@@ -39,7 +39,8 @@
     events: [],
     partFrames: {},
     timing: {},
-    audio: null,
+    audio: null,  // the audio context, once there is one
+    audioClock: null,  // the show's audio clock: `running` on the context, `blocked`
     // Real time: frames mixed and sent to the output, frames it played, those of them
     // not silent, and the loudest sample it played (1 is full scale).
     sound: {mixed: 0, played: 0, audible: 0, peak: 0},
@@ -296,8 +297,7 @@
   function setRunning(module) {
     running = module;
     for (const button of stripButtons) button.tabIndex = module ? -1 : 0;
-    if (module) showPointer();
-    else document.body.classList.remove('pointer-hidden');
+    showPointer();
   }
 
   // ---- taps, clicks and the wheel --------------------------------------------------
@@ -316,7 +316,9 @@
   let soundBlocked = () => false;  // whether a gesture now turns the sound on
 
   function setScene(value) {
+    const wasShow = scene === Scenes.show || scene === Scenes.prompt;
     scene = value;
+    if (wasShow !== (scene === Scenes.show || scene === Scenes.prompt)) showPointer();
     document.getElementById('start').hidden = scene !== Scenes.menu;
     document.getElementById('yes').hidden = document.getElementById('no').hidden = scene !== Scenes.prompt;
   }
@@ -365,11 +367,14 @@
     }
   }
 
-  // The pointer shows until the show starts; then it hides when it rests.
+  // The pointer shows while the page or the menu wait for it; during the show it hides
+  // when it rests.
   function showPointer() {
     document.body.classList.remove('pointer-hidden');
     clearTimeout(pointerTimer);
-    if (running) pointerTimer = setTimeout(() => document.body.classList.add('pointer-hidden'), PointerHideMs);
+    if (running && (scene === Scenes.show || scene === Scenes.prompt)) {
+      pointerTimer = setTimeout(() => document.body.classList.add('pointer-hidden'), PointerHideMs);
+    }
   }
 
   function sendKey(code) {
@@ -462,7 +467,8 @@
         sound.since = now;
         sound.node({type: 'stop'}, []);
       } else if (!sound.running && moving && sound.lastContextAt > sound.since) {
-        sound.offset = wallHeard(now) - contextHeard();
+        // Whole frames, so that chunks keep landing on the context's frames.
+        sound.offset = Math.round(wallHeard(now) - contextHeard());
         sound.running = true;
         sound.since = now;
         for (const chunk of sound.pending) sendChunk(chunk);
@@ -510,6 +516,7 @@
       const now = performance.now();
       music.heardAt = now + (at - sound.heardFrame()) * 1000 / sound.rate;
       music.contextFrame = sound.running ? at - sound.offset : null;
+      music.placedAt = now;
     };
 
     const played = (peak, frames) => {
@@ -773,7 +780,6 @@
     await gesture;
     const play = async () => {
       endBox.hidden = true;
-      playAgain = null;
       const module = await prepared;
       obuk.status = null;
       setRunning(module);
