@@ -504,6 +504,13 @@
       while (sound.pending.length && sound.pending[0].at + sound.pending[0].left.length <= heard) sound.pending.shift();
       sound.pending.push(chunk);
     };
+    sound.cut = (from) => {
+      const queue = new ObukChunkQueue();
+      queue.chunks = sound.pending;
+      queue.cut(from);
+      sound.pending = queue.chunks;
+      if (sound.running) sound.node({type: 'cut', from: from - sound.offset}, []);
+    };
     sound.stop = () => {
       sound.pending.length = 0;
       if (sound.node) sound.node({type: 'stop'}, []);
@@ -560,6 +567,7 @@
         };
         join(node, (message) => {
           if (message.type === 'chunk') queue.add(message.at, message.left, message.right);
+          else if (message.type === 'cut') queue.cut(message.from);
           else queue.clear();
         });
       };

@@ -35,6 +35,8 @@ double obuk_audio_heard_frame();
 // Interleaved 16-bit stereo frames to be played from clock frame `atFrame` on.
 void obuk_audio_push(const int16_t* samples, int32_t frames, double atFrame);
 void obuk_audio_stop();
+// Drops what was pushed for clock frames from `atFrame` on.
+void obuk_audio_cut(double atFrame);
 // What the page's pointer controls act on now: nothing, the output-mode menu, the show,
 // or the show with its quit prompt open.
 enum WebScene : int32_t { WebNoScene = 0, WebMenuScene = 1, WebShowScene = 2, WebPromptScene = 3 };

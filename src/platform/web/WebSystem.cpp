@@ -121,8 +121,17 @@ void WebPump() {
   PumpAudio();
 }
 
+// A module starts as soon as it can be heard: what was mixed ahead of it (silence, or
+// the end of the module before) gives way, and its first frame goes at the least
+// distance from the clock, as a device's buffer would play it.
 void WebNoteMusicStart() {
-  if (Web.rules == WebRules::RealTime && Audio.pull) Audio.musicFrame = Audio.produced;
+  if (Web.rules != WebRules::RealTime || !Audio.pull) return;
+  Audio.musicFrame = Audio.produced;
+  const double at = std::ceil(obuk_audio_now_frame() + GuardSeconds * Audio.rate);
+  if (Audio.segments.empty() || Audio.nextFrame <= at) return;
+  obuk_audio_cut(at);
+  Audio.nextFrame = at;
+  Audio.segments.push_back(AudioSegment{at, Audio.produced});
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void obuk_audio_pump() {

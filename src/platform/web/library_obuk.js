@@ -84,6 +84,11 @@ mergeInto(LibraryManager.library, {
     if (audio) audio.musicPlaced(atFrame);
   },
 
+  obuk_audio_cut: function(atFrame) {
+    var audio = Module['obuk'].audio;
+    if (audio) audio.cut(atFrame);
+  },
+
   obuk_audio_stop: function() {
     var audio = Module['obuk'].audio;
     if (audio) audio.stop();
