@@ -173,6 +173,7 @@
     const box = screenBox.getBoundingClientRect();
     const fit = fitFourThree(Math.max(1, Math.floor(box.width)), Math.max(1, Math.floor(box.height)));
     const scale = window.devicePixelRatio || 1;
+    layoutRatio = scale;
     canvas.style.width = fit.w + 'px';
     canvas.style.height = fit.h + 'px';
     const w = Math.max(1, Math.round(fit.w * scale));
@@ -904,11 +905,17 @@
 
   // ---- start -----------------------------------------------------------------------
 
-  // A window moved to a screen of another pixel density redraws at the new one.
+  // A window moved to a screen of another pixel density redraws at the new one. Not
+  // every browser tells of the change as it happens, so the ratio is also looked at
+  // now and then.
+  let layoutRatio = 0;
+  function checkPixelRatio() {
+    if ((window.devicePixelRatio || 1) !== layoutRatio) layout();
+  }
   function watchPixelRatio() {
     const query = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
     query.addEventListener('change', () => {
-      layout();
+      checkPixelRatio();
       watchPixelRatio();
     }, {once: true});
   }
@@ -958,6 +965,7 @@
   setScene(Scenes.none);
   layout();
   watchPixelRatio();
+  setInterval(checkPixelRatio, 250);
   keepOffline();
 
   let query;

@@ -321,6 +321,21 @@ class Visitor(unittest.TestCase):
         browser.js('document.exitFullscreen()')
         self.assertEqual(browser.errors(), [])
 
+    def test_a_change_of_pixel_density_redraws_sharp(self):
+        browser.cdp('Emulation.setDeviceMetricsOverride', {'width': 1024, 'height': 700, 'deviceScaleFactor': 1,
+                                                            'mobile': False})
+        self.open_loaded()
+        size = 'const c = document.getElementById("picture"); return [c.width, c.height, c.clientWidth, c.clientHeight]'
+        width, height, css_width, css_height = browser.js(size)
+        self.assertEqual((width, height), (css_width, css_height))
+        # A window moved to a denser screen: the same size in CSS pixels, twice the pixels.
+        browser.cdp('Emulation.setDeviceMetricsOverride', {'width': 1024, 'height': 700, 'deviceScaleFactor': 2,
+                                                            'mobile': False})
+        browser.wait_for('const c = document.getElementById("picture"); return c.width === 2 * c.clientWidth', 5,
+                         'the canvas at the new density')
+        width, height, css_width, css_height = browser.js(size)
+        self.assertEqual((width, height), (2 * css_width, 2 * css_height))
+
     def test_the_buttons_save_a_screenshot_and_go_fullscreen(self):
         from selenium.webdriver.common.action_chains import ActionChains
         self.open_loaded()
