@@ -889,8 +889,12 @@
     module = await makeModule(loaded.data, loaded.compiled, {
       stdout: (line) => console.log(line),
       stderr: (line) => {
-        if (TraceLine.test(line)) obuk.trace.push(line);
-        else obuk.log.push(line);
+        if (TraceLine.test(line)) {
+          obuk.trace.push(line);
+        } else {
+          obuk.log.push(line);
+          pageLine(line);
+        }
       },
       exit: finish,
       abort: (what) => {
