@@ -951,6 +951,8 @@
   }
 
   window.addEventListener('resize', layout);
+  // The strip grows and shrinks with its lines, and the picture takes what is left.
+  if (window.ResizeObserver) new ResizeObserver(() => layout()).observe(screenBox);
   document.addEventListener('fullscreenchange', layout);
   window.addEventListener('keydown', onKey);
   window.addEventListener('pointermove', showPointer);
