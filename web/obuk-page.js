@@ -466,7 +466,7 @@
         sound.wallAt = usable ? sound.lastContextAt : now;
         sound.running = false;
         sound.since = now;
-        sound.node({type: 'stop'}, []);
+        if (sound.node) sound.node({type: 'stop'}, []);
       } else if (!sound.running && moving && sound.lastContextAt > sound.since) {
         // Whole frames, so that chunks keep landing on the context's frames.
         sound.offset = Math.round(wallHeard(now) - contextHeard());
@@ -548,6 +548,8 @@
       if (!sound.opened) sound.rate = context.sampleRate;
       sound.opened = true;
       sound.context = context;
+      sound.node = null;
+      sound.lastContextTime = -1;
       obuk.audio = context;
       context.onstatechange = update;
       context.resume().catch((e) => console.warn('obuk: the audio context does not start:', e));
@@ -589,10 +591,8 @@
 
     // Called in every gesture's handler: a context that does not run is asked to.
     sound.wake = () => {
-      if (!sound.context) open();
-      else if (sound.context.state !== 'running' && sound.context.state !== 'closed') {
-        sound.context.resume().catch(() => {});
-      }
+      if (!sound.context || sound.context.state === 'closed') open();
+      else if (sound.context.state !== 'running') sound.context.resume().catch(() => {});
     };
 
     open();

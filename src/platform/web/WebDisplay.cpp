@@ -5,6 +5,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <deque>
 
@@ -264,8 +265,8 @@ void MoveMenuChoice(int32_t from, int32_t to) {
 void TapMenu(double fx, double fy) {
   const int32_t mark = MenuMarkRow();
   if (mark < 0) return;
-  const int32_t column = static_cast<int32_t>(fx * TextColumns);
-  const int32_t entry = static_cast<int32_t>(fy * TextRows) - MenuListRow;
+  const int32_t column = static_cast<int32_t>(std::floor(fx * TextColumns));
+  const int32_t entry = static_cast<int32_t>(std::floor(fy * TextRows)) - MenuListRow;
   if (column <= MenuBoxLeft || column >= MenuBoxRight || entry < 0 || entry >= MenuEntryCount) return;
   const int32_t choice = MenuChoiceAfterWaitingKeys(mark);
   if (entry == choice) {
@@ -276,8 +277,8 @@ void TapMenu(double fx, double fy) {
 }
 
 void TapShow(double fx, double fy) {
-  const int32_t x = static_cast<int32_t>(fx * ScreenWidth);
-  const int32_t y = static_cast<int32_t>(fy * ScreenHeight);
+  const int32_t x = static_cast<int32_t>(std::floor(fx * ScreenWidth));
+  const int32_t y = static_cast<int32_t>(std::floor(fy * ScreenHeight));
   if (Screen.scene != WebPromptScene) {
     WebPushKey(KeyEscape);
   } else if (YesBox.Holds(x, y)) {
@@ -291,9 +292,12 @@ void TapShow(double fx, double fy) {
 
 }  // namespace
 
-// A tap or click at (fx, fy), fractions of the picture's width and height.
+// A tap or click at (fx, fy), fractions of the picture's width and height; beside the
+// picture (a phone held upright leaves much of the page black) the show still takes it.
 extern "C" EMSCRIPTEN_KEEPALIVE void obuk_tap(double fx, double fy) {
-  if (Virtual() || !(fx >= 0 && fx < 1 && fy >= 0 && fy < 1)) return;
+  if (Virtual() || !std::isfinite(fx) || !std::isfinite(fy)) return;
+  fx = std::clamp(fx, -1.0, 2.0);
+  fy = std::clamp(fy, -1.0, 2.0);
   if (Screen.scene == WebMenuScene) TapMenu(fx, fy);
   if (Screen.scene == WebShowScene || Screen.scene == WebPromptScene) TapShow(fx, fy);
 }

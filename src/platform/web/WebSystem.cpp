@@ -52,7 +52,7 @@ void RunDueTicks() {
 
 // ---- audio ----
 
-// The music is mixed ahead of the context's clock and placed at context frames: a run of
+// The music is mixed ahead of the page's audio clock and placed at its frames: a run of
 // frames played back to back is a segment; when the page fell behind (the thread was
 // busy), the next frames start a new segment a little ahead of the clock.
 struct AudioSegment {
@@ -69,7 +69,7 @@ struct PageAudio {
   int32_t rate = 0;
   int32_t locks = 0;
   int64_t produced = 0;     // frames pulled since AudioOpen
-  double nextFrame = 0;     // context frame of the next frame pulled
+  double nextFrame = 0;     // clock frame of the next frame pulled
   int64_t heard = 0;        // never goes back
   int64_t musicFrame = -1;  // a module's first frame, until its clock frame is told
   std::vector<AudioSegment> segments;
