@@ -16,10 +16,7 @@
 #include "platform/Exit.h"
 #include "platform/Timer.h"
 #include "platform/common/Cp850.h"
-#include "platform/web/VirtualBackend.h"
 #include "platform/web/WebInternal.h"
-
-WebState Web;
 
 namespace {
 
@@ -125,7 +122,7 @@ void WebPump() {
 // the end of the module before) gives way, and its first frame goes at the least
 // distance from the clock, as a device's buffer would play it.
 void WebNoteMusicStart() {
-  if (Web.rules != WebRules::RealTime || !Audio.pull) return;
+  if (!Audio.pull) return;
   Audio.musicFrame = Audio.produced;
   const double at = std::ceil(obuk_audio_now_frame() + GuardSeconds * Audio.rate);
   if (Audio.segments.empty() || Audio.nextFrame <= at) return;
@@ -134,9 +131,7 @@ void WebNoteMusicStart() {
   Audio.segments.push_back(AudioSegment{at, Audio.produced});
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE void obuk_audio_pump() {
-  if (Web.rules == WebRules::RealTime) WebPump();
-}
+extern "C" EMSCRIPTEN_KEEPALIVE void obuk_audio_pump() { WebPump(); }
 
 // ---- console ----
 
@@ -150,19 +145,16 @@ void ConsoleWrite(const char* text) { ConsoleWriteBytes(text, std::strlen(text))
 // ---- timer ----
 
 void TimerInstall(TimerCallback callback) {
-  if (Web.rules == WebRules::Virtual) return VirtualTimerInstall(callback);
   Timer = PageTimer{callback, WebNow(), 0};
 }
 
 void TimerRemove() {
-  if (Web.rules == WebRules::Virtual) return VirtualTimerRemove();
   Timer.callback = nullptr;
 }
 
 // ---- audio ----
 
 int32_t AudioOpen(AudioPull pull) {
-  if (Web.rules == WebRules::Virtual) return VirtualAudioOpen(pull);
   AudioClose();
   const int32_t rate = obuk_audio_rate();
   if (rate <= 0) {
@@ -179,19 +171,16 @@ int32_t AudioOpen(AudioPull pull) {
 }
 
 void AudioClose() {
-  if (Web.rules == WebRules::Virtual) return VirtualAudioClose();
   if (!Audio.pull) return;
   Audio.pull = nullptr;
   obuk_audio_stop();
 }
 
 const char* AudioError() {
-  if (Web.rules == WebRules::Virtual) return VirtualAudioError();
   return Audio.error.c_str();
 }
 
 int64_t AudioHeardFrames() {
-  if (Web.rules == WebRules::Virtual) return VirtualAudioHeardFrames();
   if (!Audio.pull) return Audio.heard;
   Audio.heard = std::max(Audio.heard, FramesHeardBy(obuk_audio_heard_frame()));
   return Audio.heard;
@@ -200,19 +189,16 @@ int64_t AudioHeardFrames() {
 // The callback only runs when the show calls the backend, so a lock only has to keep
 // the backend's own calls from pulling.
 void AudioLock() {
-  if (Web.rules == WebRules::Virtual) return VirtualAudioLock();
   ++Audio.locks;
 }
 
 void AudioUnlock() {
-  if (Web.rules == WebRules::Virtual) return VirtualAudioUnlock();
   if (Audio.locks > 0) --Audio.locks;
 }
 
 // ---- exit ----
 
 void ExitProgram(int status) {
-  if (Web.rules == WebRules::Virtual) VirtualExitProgram(status);
   TimerRemove();
   AudioClose();
   std::fflush(stdout);
