@@ -16,6 +16,9 @@ PART_TOLERANCE_MS = 30
 SYNC_LATE_MS = 25
 # The trace gives times to the millisecond.
 ROUNDING_MS = 1
+# The context's clock moves in render quanta of 128 frames, so the moment a context frame
+# is heard is known from it to within one quantum.
+QUANTUM_FRAMES = 128
 BLOCKED_LINE = 'sound is blocked by the browser: tap or press a key to turn it on'
 PARTS = ('RunRippleTitle', 'RunRotoLayers')
 
@@ -115,7 +118,8 @@ class Timing(unittest.TestCase):
         for event, (seconds, value) in zip(syncs, expected):
             heard = first_heard + seconds * 1000
             print(f'sync {value}: {event["at"] - heard:.1f} ms after its row is heard')
-            self.assertGreaterEqual(event['at'], heard - ROUNDING_MS, f'sync {value} shown before its row is heard')
+            self.assertGreaterEqual(event['at'], heard - ROUNDING_MS - QUANTUM_FRAMES / rate * 1000,
+                                    f'sync {value} shown before its row is heard')
             self.assertLessEqual(event['at'], heard + SYNC_LATE_MS,
                                  f'sync {value} shown {event["at"] - heard:.1f} ms after its row is heard')
         self.assertEqual(browser.errors(), [])
