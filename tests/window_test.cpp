@@ -184,8 +184,30 @@ TEST(Window, NoSoundPlaysWithoutADeviceWhichOtherwiseEndsWithTheMusicError) {
   EXPECT_NE(silent.out.find(QuitLine), std::string::npos) << silent.out << silent.err;
   EXPECT_EQ(silent.out.find("MIDAS"), std::string::npos) << silent.out;
 
-  const CommandResult missing = RunShowInWindow("window-nodevice", "SDL_AUDIODRIVER=none", "", keys);
+  // Without a terminal (the test's pipes, as from a desktop menu) a dialog says what
+  // happened; the show waits for it to be closed, then prints its line and ends as always.
+  const std::string dialog =
+      "xdotool key --window \"$wid\" Return\n"
+      // The dialog's title is a UTF-8 property that `xdotool search` does not read: it is
+      // found as the window under the pointer in the middle of the show's window, over which it opens.
+      "box=''\n"
+      "for i in $(seq 60); do\n"
+      "  xdotool mousemove 640 512\n"
+      "  WINDOW=''; eval \"$(xdotool getmouselocation --shell)\"\n"
+      "  if [ -n \"$WINDOW\" ] && [ \"$WINDOW\" != \"$wid\" ] &&\n"
+      "     [ \"$(xdotool getwindowname \"$WINDOW\" 2>/dev/null)\" = 'OBUK: no sound device' ]; then\n"
+      "    box=$WINDOW; break\n"
+      "  fi\n"
+      "  sleep 0.5\n"
+      "done\n"
+      "if [ -n \"$box\" ]; then\n"
+      "  sleep 1\n"
+      "  kill -0 $show 2>/dev/null && echo 'dialog open, show running' >&2\n"
+      "  xdotool key --window \"$box\" Return\n"
+      "fi\n";
+  const CommandResult missing = RunShowInWindow("window-nodevice", "SDL_AUDIODRIVER=none", "", dialog);
   EXPECT_EQ(missing.status, 0) << missing.err;
+  EXPECT_NE(missing.err.find("dialog open, show running\n"), std::string::npos) << missing.err;
   EXPECT_NE(missing.out.find("\n          MIDAS error: no audio device: "), std::string::npos) << missing.out;
   EXPECT_EQ(missing.out.find(QuitLine), std::string::npos) << missing.out;
 }
@@ -217,6 +239,29 @@ TEST(Window, LosingTheDisplayEndsTheShowAsAQuit) {
       EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
     }
   }
+}
+
+// Another program can make the window as large as X allows, whatever the window manager
+// is asked; without one (as here) nothing stops it. The window is made no larger than
+// 8,192 x 8,192, of the same shape, and the show goes on.
+TEST(Window, AWindowMadeHugeIsMadeSmallerAndTheShowGoesOn) {
+  REQUIRE_X();
+  const CommandResult r = RunShowInWindow("window-huge", "SDL_AUDIODRIVER=dummy", "",
+                                          "xdotool windowsize \"$wid\" 32767 32767\n"
+                                          "sleep 2\n"
+                                          "xdotool getwindowgeometry \"$wid\" >&2\n"
+                                          "xdotool key --window \"$wid\" Return\n"
+                                          "sleep 3\n"
+                                          // Frames of 64 megapixels are slow to draw in software.
+                                          "xdotool windowsize \"$wid\" 640 480\n"
+                                          "sleep 2\n"
+                                          "xdotool key --window \"$wid\" Escape\n"
+                                          "sleep 1\n"
+                                          "xdotool key --window \"$wid\" y\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(QuitLine), std::string::npos) << r.out << r.err;
+  EXPECT_NE(r.err.find("Geometry: 8192x8192\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
 }
 
 // Without any display the menu runs unseen and takes its default; the window's reason is

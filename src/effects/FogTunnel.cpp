@@ -17,12 +17,13 @@
 #include "music/Music.h"
 #include "platform/Display.h"
 #include "show/Show.h"
+#include "base/ExactMath.h"
 
 float TunnelFov = 20.0f;
 float TunnelCameraZ = 10.0f;
 float TunnelSwayX = 0.0f;
 float TunnelSwayY = 0.0f;
-float TunnelAngleScale = static_cast<float>(4.0 * std::atan2(2.0, 1.0));
+float TunnelAngleScale = static_cast<float>(4.0 * ExactAtan2(2.0, 1.0));
 
 namespace {
 
@@ -98,7 +99,7 @@ inline TunnelPoint TraceRay(int32_t gx, int32_t gy) {
   const float z = t * dz + TunnelCameraZ;
   point.depth = TruncLow(std::fabs(z) * 0.6f) & 0xFF;
   // |atan2| mirrors the texture about the horizontal axis: 0 .. 181.
-  point.angle = TruncLow(std::fabs(std::atan2(y, x)) * 256.0f / TunnelAngleScale);
+  point.angle = TruncLow(std::fabs(ClassicAtan2(y, x)) * 256.0f / TunnelAngleScale);
   return point;
 }
 
@@ -411,11 +412,11 @@ void FogTunnelFrame(FogTunnelState& state, uint32_t* frame, int32_t dt) {
   // The sway near the end; the phases are taken in floating point so that the view
   // moves smoothly from tick to tick.
   if (ticks > 1800 && ticks < 2420) {
-    TunnelSwayX = static_cast<float>(4.0 * std::sin((ticks - 1800) / 100.0));
-    TunnelSwayY = static_cast<float>(std::sin((ticks - 1800) / 200.0));
+    TunnelSwayX = static_cast<float>(4.0 * ExactSin((ticks - 1800) / 100.0));
+    TunnelSwayY = static_cast<float>(ExactSin((ticks - 1800) / 200.0));
   }
-  if (ticks > 2420) TunnelSwayX = static_cast<float>(2.0 * std::sin((ticks - 1800) / 100.0));
-  if (ticks > 2460) TunnelSwayY = static_cast<float>(2.0 * std::sin((ticks - 2460) / 160.0));
+  if (ticks > 2420) TunnelSwayX = static_cast<float>(2.0 * ExactSin((ticks - 1800) / 100.0));
+  if (ticks > 2460) TunnelSwayY = static_cast<float>(2.0 * ExactSin((ticks - 2460) / 160.0));
 }
 
 void EndFogTunnel(FogTunnelState& state) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/Trunc.h"
+#include "base/ExactMath.h"
 
 RendererState Renderer;
 int32_t* EnvDepthBuffer = nullptr;
@@ -213,11 +214,15 @@ void InitRenderer(int32_t width, int32_t height) {
   AngleSin = static_cast<float*>(std::malloc(AngleSteps * sizeof(float)));
   AngleCos = static_cast<float*>(std::malloc(AngleSteps * sizeof(float)));
   BuildReciprocals(std::max(width, EdgeTableRows));
-  const long double pi = 4.0L * std::atan(1.0L);
+  // The angles are i * pi / 32768 as extended precision rounds them; held exactly, so
+  // that every build, whatever its long double, gets the same table.
   for (int32_t i = 0; i < AngleSteps; ++i) {
-    const long double angle = static_cast<long double>(i) * pi / 32768.0L;
-    AngleSin[i] = static_cast<float>(std::sin(angle));
-    AngleCos[i] = static_cast<float>(std::cos(angle));
+    const DoubleDouble turn = ExtendedMultipleOfPi(static_cast<uint32_t>(i));
+    const DoubleDouble angle = {turn.hi / 32768.0, turn.lo / 32768.0};
+    DoubleDouble sine, cosine;
+    SinCosDD(angle, sine, cosine);
+    AngleSin[i] = RoundDDToFloat(sine);
+    AngleCos[i] = RoundDDToFloat(cosine);
   }
 }
 

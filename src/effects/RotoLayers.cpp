@@ -11,6 +11,8 @@
 #include "music/Music.h"
 #include "platform/Display.h"
 #include "show/Show.h"
+#include "base/ExactMath.h"
+#include "base/Extended.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -112,9 +114,12 @@ void BlitCredit(const uint16_t* picture, int32_t width, int32_t height, int32_t 
 }
 
 void BuildRotoOffsets(int16_t* offsets) {
+  // 3.14159265 rounded to extended precision, the constant the offsets were made with.
+  const Extended pi = ExtendedFromBits(0xC90FDA9E46A7843Eu, -62);
+  const Extended depths = ExtendedFromInt(800), amplitude = ExtendedFromInt(120000);
   for (int32_t p = 0; p < RotoOffsetEntries; ++p) {
-    const long double value = std::sin(static_cast<long double>(p) * 3.14159265L / 800) * 120000;
-    offsets[p] = static_cast<int16_t>(TruncTo<int32_t>(value));
+    const Extended value = MulX(SinX(DivX(MulX(ExtendedFromInt(p), pi), depths)), amplitude);
+    offsets[p] = static_cast<int16_t>(static_cast<int32_t>(TruncExtended(value)));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/Trunc.h"
+#include "base/ExactMath.h"
 
 uint16_t* TunnelTable = nullptr;
 
@@ -13,13 +14,17 @@ void BuildTunnelTable(float depthScale, float turns) {
   TunnelTable = static_cast<uint16_t*>(std::malloc(320 * 200 * sizeof(uint16_t)));
   // Pi in single precision lies slightly above pi, which keeps the angle term
   // just below its multiples of 128 * turns.
-  const float pi = static_cast<float>(4.0 * std::atan(1.0));
+  const float pi = static_cast<float>(4.0 * ExactAtan(1.0));
+  double angles[161];
   for (int32_t i = 0; i < 200; ++i) {
     const double dy = i - 100;
+    // atan2 is odd in its first argument, bit for bit: a row needs it for 0 .. 160 only.
+    for (int32_t a = 0; a <= 160; ++a) angles[a] = ExactAtan2(static_cast<double>(a), dy);
     for (int32_t j = 0; j < 320; ++j) {
       // The angle is taken about column 159, the distance about column 160.
-      const double u = 128.0 * static_cast<double>(turns) * std::atan2(static_cast<double>(j - 159), dy) /
-                       static_cast<double>(pi);
+      const int32_t a = j - 159;
+      const double angle = a < 0 ? -angles[-a] : angles[a];
+      const double u = 128.0 * static_cast<double>(turns) * angle / static_cast<double>(pi);
       const double dx = j - 160;
       const double d = std::sqrt(dx * dx + dy * dy);
       const int16_t v = d == 0.0 ? int16_t{0}

@@ -21,6 +21,8 @@
 #include "base/Trunc.h"
 #include "engine3d/Engine3D.h"
 #include "engine3d/Scenes.h"
+#include "base/ExactMath.h"
+#include "base/Extended.h"
 
 namespace {
 
@@ -55,14 +57,15 @@ int16_t TextureV(float v) {
 
 // One number of a frame line: its token runs up to the next space (the last number
 // of a line also stops at CR or LF), whatever its length, and is converted like the
-// C library's strtod. `token` is the caller's, reused from number to number so that
+// C library's strtod (plain decimals by the project's own conversion, which rounds alike
+// everywhere). `token` is the caller's, reused from number to number so that
 // it grows only for a longer token than any before. False when the data has run out.
 bool ReadNumber(const uint8_t* data, size_t size, size_t& pos, bool lastOnLine, std::string& token, double& value) {
   if (pos >= size) return false;
   size_t end = pos;
   while (end < size && data[end] != ' ' && !(lastOnLine && (data[end] == '\r' || data[end] == '\n'))) ++end;
   token.assign(reinterpret_cast<const char*>(data + pos), end - pos);
-  value = std::strtod(token.c_str(), nullptr);
+  if (!PlainDecimalToDouble(token.data(), token.size(), value)) value = std::strtod(token.c_str(), nullptr);
   pos = end;
   return true;
 }
@@ -246,9 +249,11 @@ void BuildGlowMap() {
       const double x = (c - 32) * 0.03125, y = (r - 32) * 0.03125;
       float d = static_cast<float>(1.0 - std::sqrt(x * x + y * y));
       if (d < 0) d = 0;
-      const long double d1 = d;
-      const long double d9 = d1 * d1 * d1 * d1 * d1 * d1 * d1 * d1 * d1;
-      const int32_t level = TruncTo<int32_t>((64.0L * d9 + 191.0L * d1) * 0.125L);
+      const Extended d1 = ExtendedFromDouble(d);
+      Extended d9 = d1;
+      for (int32_t k = 1; k < 9; ++k) d9 = MulX(d9, d1);
+      const Extended sum = AddX(MulX(ExtendedFromInt(64), d9), MulX(ExtendedFromInt(191), d1));
+      const int32_t level = static_cast<int32_t>(TruncExtended(MulX(sum, ExtendedFromDouble(0.125))));
       GlowMap[r * GlowSide + c] = static_cast<uint16_t>(level * 2081);
     }
   }

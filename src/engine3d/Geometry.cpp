@@ -5,6 +5,8 @@
 #include "assets/Tables.h"
 #include "base/Trunc.h"
 #include "engine3d/Engine3D.h"
+#include "base/ExactMath.h"
+#include "base/Extended.h"
 
 CameraRecord Camera{0, 0, 0, IdentityMatrix()};
 int16_t ProjectionCentreX = 160;
@@ -105,9 +107,9 @@ void SetCameraAngles(float a, float b, float c) {
   const double ra = CameraDegrees(a) * Radians;
   const double rb = CameraDegrees(b) * Radians;
   const double rc = CameraDegrees(c) * Radians;
-  Compose(RotationX(static_cast<float>(std::sin(ra)), static_cast<float>(std::cos(ra))),
-          RotationY(static_cast<float>(std::sin(rb)), static_cast<float>(std::cos(rb))),
-          RotationZ(static_cast<float>(std::sin(rc)), static_cast<float>(std::cos(rc))), Camera.rotation);
+  Compose(RotationX(static_cast<float>(ExactSin(ra)), static_cast<float>(ExactCos(ra))),
+          RotationY(static_cast<float>(ExactSin(rb)), static_cast<float>(ExactCos(rb))),
+          RotationZ(static_cast<float>(ExactSin(rc)), static_cast<float>(ExactCos(rc))), Camera.rotation);
 }
 
 void SetCameraPosition(float x, float y, float z) {
@@ -141,7 +143,10 @@ void TransformVertex(const Matrix& m, Vertex3D& vertex) {
 }
 
 int32_t ProjectCoordinateExtended(float value, float z, int32_t centre) {
-  return TruncTo<int32_t>(static_cast<long double>(value) * (1.0L / static_cast<long double>(z)) * 256.0L + centre);
+  const Extended inverse = DivX(ExtendedFromInt(1), ExtendedFromDouble(z));
+  const Extended scaled = MulX(MulX(ExtendedFromDouble(value), inverse), ExtendedFromInt(256));
+  // Truncated to 64 bits first, then to the low 32, as TruncTo does.
+  return static_cast<int32_t>(TruncExtended(AddX(scaled, ExtendedFromInt(centre))));
 }
 
 void CameraPoint(float x, float y, float z, float& cx, float& cy, float& cz) {

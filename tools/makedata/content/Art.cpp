@@ -1,4 +1,5 @@
 #include "content/Art.h"
+#include "base/ExactMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +24,7 @@ struct StrokeGlyph {
     const int steps = std::max(6, static_cast<int>(std::fabs(a1 - a0) / 10.0f));
     for (int i = 0; i <= steps; ++i) {
       const float a = (a0 + (a1 - a0) * static_cast<float>(i) / static_cast<float>(steps)) * Pi / 180.0f;
-      points.emplace_back(cx + rx * std::cos(a), cy + ry * std::sin(a));
+      points.emplace_back(cx + rx * ExactCos(a), cy + ry * ExactSin(a));
     }
     lines.push_back(points);
     return *this;
@@ -221,7 +222,7 @@ float CellNoise(float x, float y, uint32_t seed, int32_t period) {
       const int32_t hx = Wrap(cx, period), hy = Wrap(cy, period);
       const float px = static_cast<float>(cx) + Hash01(hx, hy, seed);
       const float py = static_cast<float>(cy) + Hash01(hx, hy, seed + 7u);
-      best = std::min(best, std::hypot(px - x, py - y));
+      best = std::min(best, ExactHypot(px - x, py - y));
     }
   }
   return best;
@@ -257,7 +258,7 @@ Light LightAt(const Field& heights, int32_t x, int32_t y, float steepness, float
   hx /= hl;
   hy /= hl;
   hz /= hl;
-  const float specular = std::pow(std::max(0.0f, nx * hx + ny * hy + nz * hz), power);
+  const float specular = ExactPow(std::max(0.0f, nx * hx + ny * hy + nz * hz), power);
   return {diffuse, specular};
 }
 
@@ -347,7 +348,7 @@ float RoundedBoxDistance(float x, float y, float cx, float cy, float halfW, floa
   return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - radius;
 }
 
-float CircleDistance(float x, float y, float cx, float cy, float radius) { return std::hypot(x - cx, y - cy) - radius; }
+float CircleDistance(float x, float y, float cx, float cy, float radius) { return ExactHypot(x - cx, y - cy) - radius; }
 
 void DrawLettering(Image& image, const StrokeText& text, const LetterStyle& style) {
   const float edge = style.pen + style.outline;
@@ -377,7 +378,7 @@ void DrawLettering(Image& image, const StrokeText& text, const LetterStyle& styl
       if (d >= reach) continue;
       Rgb& p = image.At(x, y);
       if (style.glow > 0) {
-        const float g = std::exp(-std::max(0.0f, d - edge) / (style.glow * 0.5f)) * style.glowStrength;
+        const float g = ExactExp(-std::max(0.0f, d - edge) / (style.glow * 0.5f)) * style.glowStrength;
         p = p + Hex(style.glowColour) * g;
       }
       const float outerCover = style.hardEdge ? (d <= edge ? 1.0f : 0.0f) : 1 - SmoothStep(edge - 0.6f, edge + 0.6f, d);

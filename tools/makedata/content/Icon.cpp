@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "content/Art.h"
+#include "base/ExactMath.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ std::vector<Rgba> DrawMaster() {
         const float line = std::max(1 - SmoothStep(0.8f, 3.0f, lineAcross), 1 - SmoothStep(0.5f, 3.0f, lineAlong));
         c = Ramp({{0, 0x240A3C}, {1, 0x08020E}}, near) + Hex(0xFF6A20) * (line * (0.35f + 0.65f * near));
       }
-      c = c + Hex(0xFF7A30) * (0.45f * std::exp(-std::fabs(fy - horizon) / 14));
+      c = c + Hex(0xFF7A30) * (0.45f * ExactExp(-std::fabs(fy - horizon) / 14));
       image.At(x, y) = c;
     }
   }

@@ -15,6 +15,7 @@
 
 #include "content/Content.h"
 #include "writers/Object3DWriter.h"
+#include "base/ExactMath.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ void AddLoft(Solid& mesh, const std::vector<Vec>& rings, int32_t sides, Vec cent
              int32_t around, double along, bool caps = true) {
   auto ringPoint = [&](size_t r, int32_t s) {
     const double a = 2 * Pi * s / sides;
-    return centre + Vec{rings[r].x * std::cos(a), rings[r].y * std::sin(a), rings[r].z};
+    return centre + Vec{rings[r].x * ExactCos(a), rings[r].y * ExactSin(a), rings[r].z};
   };
   for (size_t r = 0; r + 1 < rings.size(); ++r) {
     // The picture's columns run towards -z, so that (columns) x (rows) points out of
@@ -135,8 +136,8 @@ void AddLoft(Solid& mesh, const std::vector<Vec>& rings, int32_t sides, Vec cent
   const Vec front = centre + Vec{0, 0, rings.front().z}, back = centre + Vec{0, 0, rings.back().z};
   for (int32_t s = 0; s < sides; ++s) {
     const double a0 = 2 * Pi * s / sides, a1 = 2 * Pi * (s + 1) / sides;
-    const Uv m{0.5, 0.5}, t0{0.5 + 0.5 * std::cos(a0), 0.5 + 0.5 * std::sin(a0)},
-        t1{0.5 + 0.5 * std::cos(a1), 0.5 + 0.5 * std::sin(a1)};
+    const Uv m{0.5, 0.5}, t0{0.5 + 0.5 * ExactCos(a0), 0.5 + 0.5 * ExactSin(a0)},
+        t1{0.5 + 0.5 * ExactCos(a1), 0.5 + 0.5 * ExactSin(a1)};
     if (caps && (rings.front().x > 0 || rings.front().y > 0)) {
       AddTriangle(mesh, front, ringPoint(0, s + 1), ringPoint(0, s), m, t1, t0, texture);
     }
@@ -407,8 +408,8 @@ std::vector<ObjectMesh> Glob() {
   constexpr int32_t Segments = 20, Rings = 10;
   auto point = [](int32_t ring, int32_t segment) {
     const double polar = Pi * ring / Rings, azimuth = 2 * Pi * segment / Segments;
-    return Vec{Radius * std::sin(polar) * std::cos(azimuth), -Radius * std::cos(polar),
-               Radius * std::sin(polar) * std::sin(azimuth)};
+    return Vec{Radius * ExactSin(polar) * ExactCos(azimuth), -Radius * ExactCos(polar),
+               Radius * ExactSin(polar) * ExactSin(azimuth)};
   };
   for (int32_t ring = 0; ring < Rings; ++ring) {
     const double v0 = 1.0 - static_cast<double>(ring % (Rings / 2)) / (Rings / 2);

@@ -16,6 +16,7 @@
 
 #include "content/Content.h"
 #include "writers/Object3DWriter.h"
+#include "base/ExactMath.h"
 
 namespace {
 
@@ -51,11 +52,11 @@ MovementNumbers ObjectAt(Vec p, Vec d, double roll = 0) {
   d = Normalised(d);
   double ax, ay;
   if (d.z >= 0) {
-    ay = std::asin(d.x);
-    ax = std::atan2(d.y, d.z);
+    ay = ExactAsin(d.x);
+    ax = ExactAtan2(d.y, d.z);
   } else {
-    ay = Pi - std::asin(d.x);
-    ax = std::atan2(-d.y, -d.z);
+    ay = Pi - ExactAsin(d.x);
+    ax = ExactAtan2(-d.y, -d.z);
   }
   return MovementNumbersFor(p.x, p.y, p.z, Degrees(ax), Degrees(ay), roll);
 }
@@ -71,8 +72,8 @@ MovementNumbers Flying(const Path& path, double t, double roll = 0) {
 // about y by ay, which looks along (sin ay cos ax, sin ax, cos ay cos ax).
 MovementNumbers CameraAt(Vec eye, Vec target) {
   const Vec d = Normalised(target - eye);
-  const double ax = std::asin(d.y);
-  const double ay = std::atan2(d.x, d.z);
+  const double ax = ExactAsin(d.y);
+  const double ay = ExactAtan2(d.x, d.z);
   return MovementNumbersFor(eye.x, eye.y, eye.z, Degrees(ax), Degrees(ay), 0);
 }
 
@@ -97,9 +98,9 @@ std::vector<uint8_t> Record(int32_t tracks, int32_t frames,
 
 Vec CanShip(double t) {
   // Comes in from behind the container, circles it once and a half, then leaves.
-  double radius = 44 + 150 * std::pow(std::fmax(0.0, 1 - t / 6), 2) + 7 * std::pow(std::fmax(0.0, t - 17), 2);
+  double radius = 44 + 150 * ExactPow(std::fmax(0.0, 1 - t / 6), 2) + 7 * ExactPow(std::fmax(0.0, t - 17), 2);
   const double angle = Pi / 2 + 0.52 * t;
-  return {radius * std::cos(angle), -10 + 14 * std::sin(0.45 * t), radius * std::sin(angle)};
+  return {radius * ExactCos(angle), -10 + 14 * ExactSin(0.45 * t), radius * ExactSin(angle)};
 }
 
 std::vector<uint8_t> CanMovementFile() {
@@ -107,18 +108,18 @@ std::vector<uint8_t> CanMovementFile() {
     const Vec can{0, 0, 0};
     const Vec ship = CanShip(t);
     const double around = -Pi / 2 - 0.12 * t;
-    const Vec eye{100 * std::cos(around), -30 + 10 * std::sin(0.3 * t), 100 * std::sin(around)};
+    const Vec eye{100 * ExactCos(around), -30 + 10 * ExactSin(0.3 * t), 100 * ExactSin(around)};
     const Vec target = Lerp(can, ship, 0.45 - 0.2 * Smooth((t - 17) / 5));
     tracks[0] = CameraAt(eye, target);
     tracks[1] = Still(target, 0, 0, 0);
     tracks[2] = Flying(CanShip, t);
-    tracks[3] = Still(can, 6 * std::sin(0.2 * t), 9 * t, 4 * std::sin(0.3 * t));
+    tracks[3] = Still(can, 6 * ExactSin(0.2 * t), 9 * t, 4 * ExactSin(0.3 * t));
   });
 }
 
 // ---- scene 2: a formation past the logo ---------------------------------------------
 
-Vec FormationLeader(double t) { return {-62 + 11 * t, -19 + 4 * std::sin(0.8 * t), 12 - 1.5 * t}; }
+Vec FormationLeader(double t) { return {-62 + 11 * t, -19 + 4 * ExactSin(0.8 * t), 12 - 1.5 * t}; }
 Vec FormationWingman(double t) { return FormationLeader(t) + Vec{-9, 5, -9}; }
 
 std::vector<uint8_t> Obuk1MovementFile() {
@@ -130,7 +131,7 @@ std::vector<uint8_t> Obuk1MovementFile() {
     tracks[1] = Still(target, 0, 0, 0);
     tracks[2] = Flying(FormationLeader, t);
     tracks[3] = Flying(FormationWingman, t);
-    tracks[4] = Still(logo, 4 * std::sin(0.4 * t), 10 * std::sin(0.35 * t), 0);
+    tracks[4] = Still(logo, 4 * ExactSin(0.4 * t), 10 * ExactSin(0.35 * t), 0);
   });
 }
 
@@ -138,8 +139,8 @@ std::vector<uint8_t> Obuk1MovementFile() {
 
 Vec ChaseCourse(double t, double weavePhase) {
   const double angle = -0.3 + 0.5 * t;
-  const double radius = 150 + 10 * std::sin(2.6 * t + weavePhase);
-  return {radius * std::cos(angle), -20 + 14 * std::sin(1.9 * t + weavePhase), radius * std::sin(angle)};
+  const double radius = 150 + 10 * ExactSin(2.6 * t + weavePhase);
+  return {radius * ExactCos(angle), -20 + 14 * ExactSin(1.9 * t + weavePhase), radius * ExactSin(angle)};
 }
 
 std::vector<uint8_t> TupoMovementFile() {
@@ -159,7 +160,7 @@ std::vector<uint8_t> TupoMovementFile() {
 
 Vec HuntCourse(double t) {
   const double angle = 0.2 * t;
-  return {170 * std::cos(angle), -12 * std::sin(2 * angle) - 10, 110 * std::sin(angle)};
+  return {170 * ExactCos(angle), -12 * ExactSin(2 * angle) - 10, 110 * ExactSin(angle)};
 }
 Vec HuntedShip(double t) { return HuntCourse(t + 1.6); }
 Vec Hunter(double t) { return HuntCourse(t); }

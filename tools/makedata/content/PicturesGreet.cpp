@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "content/Pictures.h"
+#include "base/ExactMath.h"
 
 Picture MakeLensPicture() {
   constexpr int32_t S = 256;
@@ -21,7 +22,7 @@ Picture MakeLensPicture() {
                    v * 1.25f - 0.1f);
       // Veins of light where the marbling folds.
       const float fold = 1 - std::fabs(2 * rx - 1);
-      c = c + Hex(0xFFD0F0) * (std::pow(fold, 12.0f) * 0.5f);
+      c = c + Hex(0xFFD0F0) * (ExactPow(fold, 12.0f) * 0.5f);
       image.At(x, y) = c;
     }
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "content/Pictures.h"
+#include "base/ExactMath.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ Picture MakeLoadingPicture() {
         c = Ramp({{0, 0x1A0830}, {1, 0x05020C}}, depth) + Hex(0xFF6A20) * (line * (0.3f + 0.7f * depth));
       }
       // A glow along the horizon behind the letters.
-      c = c + Hex(0xFF7A30) * (0.35f * std::exp(-std::fabs(fy - horizon) / 6));
+      c = c + Hex(0xFF7A30) * (0.35f * ExactExp(-std::fabs(fy - horizon) / 6));
       image.At(x, y) = c;
     }
   }
@@ -120,8 +121,8 @@ Picture MakeStillPicture() {
       const float fx = static_cast<float>(x), fy = static_cast<float>(y);
       const float sky = std::min(fy, 2 * horizon - fy);  // the lake mirrors the sky
       Rgb c = Ramp({{0, 0x0C0628}, {0.45f, 0x3A1258}, {0.75f, 0xA02C6A}, {0.92f, 0xF07040}, {1, 0xFFC070}}, sky / horizon);
-      const float sd = std::hypot(fx - sunX, (sky - sunY) * 1.2f);
-      c = c + Hex(0xFFB050) * (0.9f * std::exp(-sd / 30)) + Hex(0xFFF0C0) * (sd < 13 ? 1.0f : 0.0f);
+      const float sd = ExactHypot(fx - sunX, (sky - sunY) * 1.2f);
+      c = c + Hex(0xFFB050) * (0.9f * ExactExp(-sd / 30)) + Hex(0xFFF0C0) * (sd < 13 ? 1.0f : 0.0f);
       const float cloud = Fbm(fx / 70, sky / 14, 5, 21);
       c = Mix(c, Ramp({{0, 0x40163A}, {1, 0xFF8A50}}, sky / horizon), SmoothStep(0.55f, 0.75f, cloud) * 0.7f);
       image.At(x, y) = c;
@@ -173,7 +174,7 @@ Picture MakeStillPicture() {
       const int32_t mirrorY = std::clamp(static_cast<int32_t>(2 * horizon - static_cast<float>(y) - 1), 0, H - 1);
       const int32_t sx = std::clamp(x + static_cast<int32_t>((wave - 0.5f) * 8 * (0.3f + depth)), 0, W - 1);
       Rgb c = image.At(sx, mirrorY) * (0.65f - 0.3f * depth);
-      c = c + Hex(0xFFD090) * (SmoothStep(0.72f, 0.9f, wave) * 0.35f * std::exp(-std::fabs(fx - sunX) / 40));
+      c = c + Hex(0xFFD090) * (SmoothStep(0.72f, 0.9f, wave) * 0.35f * ExactExp(-std::fabs(fx - sunX) / 40));
       image.At(x, y) = c;
     }
   }

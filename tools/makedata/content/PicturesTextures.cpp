@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "content/Pictures.h"
+#include "base/ExactMath.h"
 
 namespace {
 float WrapDelta(float d, float period) { return d - period * std::round(d / period); }
@@ -24,7 +25,7 @@ Picture Hull() {
       const int32_t edge = std::min({lx, ly, w - 1 - lx, 31 - ly});
       float h = edge < 1 ? 0.0f : 0.5f + 0.02f * std::min(edge, 4);
       const float rx = static_cast<float>(std::min(lx, w - 1 - lx)), ry = static_cast<float>(std::min(ly, 31 - ly));
-      if (std::hypot(rx - 3.5f, ry - 3.5f) < 1.5f) h = 0.75f;
+      if (ExactHypot(rx - 3.5f, ry - 3.5f) < 1.5f) h = 0.75f;
       height.At(x, y) = h;
     }
   }
@@ -59,7 +60,7 @@ Picture Label() {
     for (int32_t x = 0; x < S; ++x) {
       const float fx = static_cast<float>(x), fy = static_cast<float>(y);
       // Corrugated steel: ribs across the width, painted orange and worn.
-      const float rib = 0.5f + 0.5f * std::cos(fx * 3.14159265f / 8);
+      const float rib = 0.5f + 0.5f * ExactCos(fx * 3.14159265f / 8);
       const float wear = Fbm(fx / 20, fy / 20, 5, 811, 13);
       Rgb c = Ramp({{0, 0x7A2A08}, {0.5f, 0xD86018}, {1, 0xF89040}}, rib * 0.6f + wear * 0.4f);
       if (wear > 0.68f) c = Mix(c, Hex(0x5A5048), SmoothStep(0.68f, 0.8f, wear));  // rust and bare metal
@@ -90,7 +91,7 @@ Picture Metal() {
       const float fx = static_cast<float>(x), fy = static_cast<float>(y);
       // Brushed metal: noise stretched along x, plus broad reflections.
       const float brush = ValueNoise(fx / 64, fy / 1.2f, 821, 4) * 0.6f + ValueNoise(fx / 16, fy / 0.6f, 822, 16) * 0.4f;
-      const float sheen = 0.5f + 0.5f * std::sin((fx + fy * 0.5f) * 3.14159265f / 64);
+      const float sheen = 0.5f + 0.5f * ExactSin((fx + fy * 0.5f) * 3.14159265f / 64);
       Rgb c = Ramp({{0, 0x5A3808}, {0.4f, 0xB88020}, {0.75f, 0xF0C860}, {1, 0xFFF4C0}}, sheen * 0.65f + brush * 0.35f);
       image.At(x, y) = c;
     }
@@ -119,8 +120,8 @@ Picture Sky() {
     const float sx = random.Range(0, 256), sy = random.Range(0, 256), size = random.Range(1.5f, 4);
     for (int32_t y = 0; y < S; ++y) {
       for (int32_t x = 0; x < S; ++x) {
-        const float d = std::hypot(WrapDelta(static_cast<float>(x) - sx, 256), WrapDelta(static_cast<float>(y) - sy, 256));
-        if (d < size * 6) image.At(x, y) = image.At(x, y) + Hex(0xD0E0FF) * std::exp(-d / size);
+        const float d = ExactHypot(WrapDelta(static_cast<float>(x) - sx, 256), WrapDelta(static_cast<float>(y) - sy, 256));
+        if (d < size * 6) image.At(x, y) = image.At(x, y) + Hex(0xD0E0FF) * ExactExp(-d / size);
       }
     }
   }

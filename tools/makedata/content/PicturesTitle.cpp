@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "content/Pictures.h"
+#include "base/ExactMath.h"
 
 namespace {
 constexpr float Pi = 3.14159265358979f;
@@ -14,7 +15,7 @@ float Caustic(float x, float y) {
   const float wy = y + 1.5f * Fbm(x * 0.7f + 5, y * 0.7f, 2, 92);
   const float a = 1 - std::fabs(2 * ValueNoise(wx, wy, 93) - 1);
   const float b = 1 - std::fabs(2 * ValueNoise(wx * 1.9f + 3, wy * 1.9f, 94) - 1);
-  return std::pow(a, 6.0f) * 0.7f + std::pow(b, 8.0f) * 0.5f;
+  return ExactPow(a, 6.0f) * 0.7f + ExactPow(b, 8.0f) * 0.5f;
 }
 
 // A band profile across a ribbon of half width w at distance d from its centre line:
@@ -43,12 +44,12 @@ Picture MakeWaterBackground() {
     if (border < 11) return (static_cast<int32_t>((x + y) / 10) % 2) ? Hex(0xE8B040) : Hex(0x0A2A5A);
     if (border < 14) return Hex(0x0A2A5A);
     const float dx = x - cx, dy = (y - cy) * 1.1f;
-    const float r = std::hypot(dx, dy), a = std::atan2(dy, dx);
+    const float r = ExactHypot(dx, dy), a = ExactAtan2(dy, dx);
     if (r < 76) {
       if (r > 70) return Hex(0x0A2A5A);
-      if (r > 64) return std::cos(a * 24) > 0.5f ? Hex(0xFFD060) : Hex(0x104A8A);
-      const float star = 60 * (0.42f + 0.58f * std::pow(std::fabs(std::cos(a * 4)), 6.0f));
-      const float inner = 34 * (0.5f + 0.5f * std::pow(std::fabs(std::cos(a * 4 + 0.785f)), 4.0f));
+      if (r > 64) return ExactCos(a * 24) > 0.5f ? Hex(0xFFD060) : Hex(0x104A8A);
+      const float star = 60 * (0.42f + 0.58f * ExactPow(std::fabs(ExactCos(a * 4)), 6.0f));
+      const float inner = 34 * (0.5f + 0.5f * ExactPow(std::fabs(ExactCos(a * 4 + 0.785f)), 4.0f));
       if (r < 9) return Hex(0xFFF0B0);
       if (r < 13) return Hex(0xC05010);
       if (r < inner) return Mix(Hex(0xFFE070), Hex(0xE07820), r / inner);
@@ -56,14 +57,14 @@ Picture MakeWaterBackground() {
       return Mix(Hex(0x0E6A7A), Hex(0x0A3A6A), r / 64);
     }
     // Rings around each corner.
-    const float corner = std::min({std::hypot(x, y), std::hypot(W - x, y), std::hypot(x, H - y), std::hypot(W - x, H - y)});
+    const float corner = std::min({ExactHypot(x, y), ExactHypot(W - x, y), ExactHypot(x, H - y), ExactHypot(W - x, H - y)});
     if (corner < 66) {
       const float band = std::fmod(corner, 16.0f);
       if (band < 4) return Hex(0xE8B040);
       if (band < 7) return Hex(0x0A2A5A);
     }
     // The open floor: turquoise waves.
-    const float wave = std::sin(x * 0.08f + std::sin(y * 0.05f) * 2.5f) * std::cos(y * 0.07f - x * 0.02f);
+    const float wave = ExactSin(x * 0.08f + ExactSin(y * 0.05f) * 2.5f) * ExactCos(y * 0.07f - x * 0.02f);
     return wave > 0.45f ? Hex(0x38D8CC) : wave < -0.55f ? Hex(0x1488A8) : Hex(0x20B4B8);
   };
   for (int32_t ty = 0; ty < H / Tile; ++ty) {
@@ -104,31 +105,31 @@ Picture MakeRootPicture(int32_t which) {
       if (which == 1) {
         // Chain rings on a 128 grid, with small knots between them.
         const float dx = WrapDelta(fx, 128), dy = WrapDelta(fy, 128);
-        const float ring = std::fabs(std::hypot(dx, dy) - 50);
-        const float ring2 = std::fabs(std::hypot(dx, dy) - 24);
+        const float ring = std::fabs(ExactHypot(dx, dy) - 50);
+        const float ring2 = std::fabs(ExactHypot(dx, dy) - 24);
         const float kx = WrapDelta(fx - 64, 128), ky = WrapDelta(fy - 64, 128);
-        const float knot = std::fabs(std::hypot(kx, ky) - 10);
+        const float knot = std::fabs(ExactHypot(kx, ky) - 10);
         const float bar = std::min(std::fabs(kx), std::fabs(ky));
         const float barReach = std::max(std::fabs(kx), std::fabs(ky));
         h = std::max({BandHeight(ring, 8), BandHeight(ring2, 4) * 0.7f, BandHeight(knot, 5) * 0.9f,
                       barReach < 30 ? BandHeight(bar, 3) * 0.6f : 0.0f});
-        k = std::hypot(dx, dy) / 60;
+        k = ExactHypot(dx, dy) / 60;
       } else {
         // Woven vines: two families of waves, four each way.
         float best = 0;
         for (int32_t i = 0; i < 4; ++i) {
           const float phase = static_cast<float>(i) * 1.7f;
-          const float vy = WrapDelta(fy - (32 + 64 * static_cast<float>(i)) - 18 * std::sin(2 * Pi * fx / 256 * 2 + phase), 256);
-          const float vx = WrapDelta(fx - (32 + 64 * static_cast<float>(i)) - 18 * std::sin(2 * Pi * fy / 256 * 2 + phase + 1), 256);
+          const float vy = WrapDelta(fy - (32 + 64 * static_cast<float>(i)) - 18 * ExactSin(2 * Pi * fx / 256 * 2 + phase), 256);
+          const float vx = WrapDelta(fx - (32 + 64 * static_cast<float>(i)) - 18 * ExactSin(2 * Pi * fy / 256 * 2 + phase + 1), 256);
           // Over and under: each family lies on top on alternate crossings.
-          const bool horizontalOnTop = std::sin(2 * Pi * fx / 64 + 2 * Pi * fy / 64) > 0;
+          const bool horizontalOnTop = ExactSin(2 * Pi * fx / 64 + 2 * Pi * fy / 64) > 0;
           const float hh = BandHeight(std::fabs(vy), 7) * (horizontalOnTop ? 1.0f : 0.8f);
           const float hv = BandHeight(std::fabs(vx), 7) * (horizontalOnTop ? 0.8f : 1.0f);
           best = std::max({best, hh, hv});
         }
         // Leaves between the vines.
         const float lx = WrapDelta(fx, 64), ly = WrapDelta(fy, 64);
-        const float leaf = std::hypot(lx * 0.9f + ly * 0.45f, (ly * 0.9f - lx * 0.45f) * 2.4f);
+        const float leaf = ExactHypot(lx * 0.9f + ly * 0.45f, (ly * 0.9f - lx * 0.45f) * 2.4f);
         h = std::max(best, leaf < 11 ? (1 - leaf / 11) * 0.8f : 0.0f);
         k = leaf < 11 ? 1.0f : 0.3f;
       }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "content/Pictures.h"
+#include "base/ExactMath.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ Picture Badge(const char* file, const char* word, uint32_t seed) {
       if (d > -3) c = Hex(0xFF9030);
       else if (d > -5) c = Hex(0x200400);
       else if (d > -9) {
-        const float along = std::atan2(fy - 64, fx - 128);
-        c = std::sin(along * 40) > 0.6f ? Hex(0xFFD070) : Hex(0x702010);
+        const float along = ExactAtan2(fy - 64, fx - 128);
+        c = ExactSin(along * 40) > 0.6f ? Hex(0xFFD070) : Hex(0x702010);
       }
       image.At(x, y) = c;
     }
@@ -60,9 +61,9 @@ Picture Overlay(const char* file, int32_t width, int32_t height, const std::vect
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
       const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
-      const float r = std::hypot(fx - ringX, fy - ringY);
+      const float r = ExactHypot(fx - ringX, fy - ringY);
       const float ring = std::fabs(WrapDelta(r, 22));
-      const float dots = std::hypot(WrapDelta(fx, 6), WrapDelta(fy, 6));
+      const float dots = ExactHypot(WrapDelta(fx, 6), WrapDelta(fy, 6));
       if (ring < 2.2f && r > 20) {
         image.At(x, y) = Mix(Hex(0xFFB030), Hex(0x2040C0), Clamp01(r / 200));
         mask.At(x, y) = 1;
@@ -114,7 +115,7 @@ Picture MakeTunnelWall() {
       else if (edge < 3) h = 0.5f * static_cast<float>(edge) / 3.0f + 0.2f;
       if (kind < 0.35f && lx > 10 && lx < 54 && ly > 8 && ly < 24 && (lx % 6) < 3) h = 0.15f;  // vents
       const float bx = static_cast<float>(std::min(lx, 63 - lx)), by = static_cast<float>(std::min(ly, 31 - ly));
-      if (std::hypot(bx - 5, by - 5) < 2.2f) h = 0.8f;                                             // bolts
+      if (ExactHypot(bx - 5, by - 5) < 2.2f) h = 0.8f;                                             // bolts
       // Pipes along the tunnel every 64 rows.
       const float pipe = std::fabs(WrapDelta(static_cast<float>(y) - 16, 64));
       if (pipe < 6) h = 0.6f + 0.4f * std::sqrt(1 - (pipe / 6) * (pipe / 6));
@@ -164,12 +165,12 @@ Picture MakeEyePicture() {
       const int32_t row = y / Cell;
       const float shift = (row % 2) ? Cell / 2.0f : 0.0f;
       const float dx = WrapDelta(fx - shift - Cell / 2.0f, Cell), dy = fy - static_cast<float>(row * Cell) - Cell / 2.0f;
-      const float r = std::hypot(dx, dy);
-      const float a = std::atan2(dy, dx);
+      const float r = ExactHypot(dx, dy);
+      const float a = ExactAtan2(dy, dx);
       const float flesh = Fbm(fx / 12, fy / 12, 4, 501, 21);
       Rgb c = Ramp({{0, 0x040A28}, {0.6f, 0x10286A}, {1, 0x3050A0}}, flesh);
       const float vein = 1 - std::fabs(2 * ValueNoise(fx / 9, fy / 9, 502, 28) - 1);
-      c = c + Hex(0x6020A0) * (std::pow(vein, 10.0f) * 0.6f);
+      c = c + Hex(0x6020A0) * (ExactPow(vein, 10.0f) * 0.6f);
       const float iris = 13;
       if (r < iris + 2) {
         const float fibre = Fbm(a * 6 + 20, r / 3, 3, 503);
@@ -177,7 +178,7 @@ Picture MakeEyePicture() {
         eye = eye * (0.6f + 0.6f * fibre);
         if (r > iris - 1.5f) eye = Hex(0x1A0804);                 // the dark rim of the iris
         if (r < 4.5f) eye = Hex(0x020204);                        // the pupil
-        if (std::hypot(dx + 3, dy + 3) < 2.0f) eye = Hex(0xFFFFF0);  // a highlight
+        if (ExactHypot(dx + 3, dy + 3) < 2.0f) eye = Hex(0xFFFFF0);  // a highlight
         c = r < iris ? eye : Mix(eye, c, (r - iris) / 2);
       } else {
         c = c * SmoothStep(iris + 1, iris + 5, r);
@@ -218,10 +219,10 @@ Picture MakeEnvironmentMap() {
         c = c * (0.75f + 0.5f * field);
       }
       const float sun = std::max(0.0f, rx * sx + ry * sy + rz * sz);
-      c = c + Hex(0xFFF4D0) * (std::pow(sun, 200.0f) * 1.5f + std::pow(sun, 12.0f) * 0.35f);
+      c = c + Hex(0xFFF4D0) * (ExactPow(sun, 200.0f) * 1.5f + ExactPow(sun, 12.0f) * 0.35f);
       // A second, cool light from the lower right.
       const float rim = std::max(0.0f, rx * 0.7f + ry * 0.5f + rz * 0.5f);
-      c = c + Hex(0x60A0FF) * (std::pow(rim, 40.0f) * 0.8f);
+      c = c + Hex(0x60A0FF) * (ExactPow(rim, 40.0f) * 0.8f);
       image.At(x, y) = c;
     }
   }

@@ -1,4 +1,5 @@
 #include "content/Synth.h"
+#include "base/ExactMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,6 +72,10 @@ XmSample Additive(const std::vector<int32_t>& voiceCycles, int32_t loopLength, i
   const int32_t total = loopLength * (attackLoops + 1);
   std::vector<double> wave(static_cast<size_t>(total), 0.0);
   const double nyquistGuard = 7000.0;  // keep harmonics low enough to play two octaves up
+  // The attack's envelope is the same for every harmonic: worked out once.
+  const int32_t attack = loopLength * attackLoops;
+  std::vector<double> settle(static_cast<size_t>(std::max(attack, 0)));
+  for (int32_t n = 0; n < attack; ++n) settle[static_cast<size_t>(n)] = ExactExp(-(static_cast<double>(n) / SynthRate) / settleSeconds);
   for (const int32_t cycles : voiceCycles) {
     const double f0 = static_cast<double>(cycles) * SynthRate / static_cast<double>(loopLength);
     const int32_t harmonics = std::max(1, static_cast<int32_t>(nyquistGuard / f0));
@@ -81,14 +86,13 @@ XmSample Additive(const std::vector<int32_t>& voiceCycles, int32_t loopLength, i
       const double phase = static_cast<double>(h * 7 + cycles) * 0.37;  // spread the phases a little
       for (int32_t n = 0; n < total; ++n) {
         double a = g;
-        if (n < loopLength * attackLoops) {
-          const double t = static_cast<double>(n) / SynthRate;
-          const double k = std::exp(-t / settleSeconds);
+        if (n < attack) {
+          const double k = settle[static_cast<size_t>(n)];
           // The attack must have settled by the loop start for the loop to close.
-          const double fade = std::max(0.0, 1.0 - static_cast<double>(n) / static_cast<double>(loopLength * attackLoops));
+          const double fade = std::max(0.0, 1.0 - static_cast<double>(n) / static_cast<double>(attack));
           a = g + (g0 - g) * k * fade;
         }
-        wave[static_cast<size_t>(n)] += a * std::sin(step * static_cast<double>(n) + phase);
+        wave[static_cast<size_t>(n)] += a * ExactSin(step * static_cast<double>(n) + phase);
       }
     }
   }
@@ -101,9 +105,9 @@ XmSample Additive(const std::vector<int32_t>& voiceCycles, int32_t loopLength, i
   return s;
 }
 
-double LowPass(int32_t h, double cutoff) { return 1.0 / (1.0 + std::pow(static_cast<double>(h) / cutoff, 4.0)); }
+double LowPass(int32_t h, double cutoff) { return 1.0 / (1.0 + ExactPow(static_cast<double>(h) / cutoff, 4.0)); }
 double Saw(int32_t h) { return 1.0 / static_cast<double>(h); }
-double Pulse(int32_t h, double width) { return std::sin(Pi * static_cast<double>(h) * width) / static_cast<double>(h); }
+double Pulse(int32_t h, double width) { return ExactSin(Pi * static_cast<double>(h) * width) / static_cast<double>(h); }
 
 }  // namespace
 
@@ -114,11 +118,11 @@ XmInstrument MakeKick(const char* name, double punch, double decaySeconds) {
   double phase = 0;
   for (int32_t n = 0; n < length; ++n) {
     const double t = static_cast<double>(n) / SynthRate;
-    const double f = 44.0 + (100.0 + 120.0 * punch) * std::exp(-t / 0.035);
+    const double f = 44.0 + (100.0 + 120.0 * punch) * ExactExp(-t / 0.035);
     phase += 2 * Pi * f / SynthRate;
-    double v = std::sin(phase) * std::exp(-t / decaySeconds);
+    double v = ExactSin(phase) * ExactExp(-t / decaySeconds);
     if (t < 0.003) v += noise.Next() * 0.5 * (1 - t / 0.003) * punch;
-    wave[static_cast<size_t>(n)] = std::tanh(1.8 * v);
+    wave[static_cast<size_t>(n)] = ExactTanh(1.8 * v);
   }
   return Instrument(name, OneShot(wave, 0.95, 64), Envelope({{0, 64}, {4, 60}, {40, 0}}), 0);
 }
@@ -130,13 +134,13 @@ XmInstrument MakeSnare(const char* name, double tone, double noiseDecaySeconds) 
   double low = 0, previous = 0, phase = 0;
   for (int32_t n = 0; n < length; ++n) {
     const double t = static_cast<double>(n) / SynthRate;
-    phase += 2 * Pi * (180.0 + 60.0 * std::exp(-t / 0.01)) / SynthRate;
-    const double body = std::sin(phase) * std::exp(-t / 0.045) * tone;
+    phase += 2 * Pi * (180.0 + 60.0 * ExactExp(-t / 0.01)) / SynthRate;
+    const double body = ExactSin(phase) * ExactExp(-t / 0.045) * tone;
     const double white = noise.Next();
     low += (white - low) * 0.5;  // a gentle low-pass, then a high-pass below
     const double band = low - previous;
     previous = low;
-    wave[static_cast<size_t>(n)] = body + band * 1.6 * std::exp(-t / noiseDecaySeconds);
+    wave[static_cast<size_t>(n)] = body + band * 1.6 * ExactExp(-t / noiseDecaySeconds);
   }
   return Instrument(name, OneShot(wave, 0.9, 64), Envelope({{0, 64}, {6, 50}, {36, 0}}), 0);
 }
@@ -156,7 +160,7 @@ XmInstrument MakeHat(const char* name, double decaySeconds) {
     p1 = v;
     const double d2 = d1 - p2;
     p2 = d1;
-    wave[static_cast<size_t>(n)] = d2 * std::exp(-t / decaySeconds);
+    wave[static_cast<size_t>(n)] = d2 * ExactExp(-t / decaySeconds);
   }
   const uint16_t end = static_cast<uint16_t>(std::clamp(decaySeconds * 5 * 48, 4.0, 300.0));
   return Instrument(name, OneShot(wave, 0.8, 64), Envelope({{0, 64}, {end, 0}}), 0);
@@ -173,7 +177,7 @@ XmInstrument MakeCrash(const char* name) {
     lp += (v - lp) * 0.7;
     const double d = lp - p1;
     p1 = lp;
-    wave[static_cast<size_t>(n)] = d * (std::exp(-t / 0.5) * 0.8 + std::exp(-t / 0.05) * 0.4);
+    wave[static_cast<size_t>(n)] = d * (ExactExp(-t / 0.5) * 0.8 + ExactExp(-t / 0.05) * 0.4);
   }
   return Instrument(name, OneShot(wave, 0.8, 64), Envelope({{0, 64}, {20, 44}, {100, 0}}), 0);
 }
@@ -189,10 +193,10 @@ XmInstrument MakeClap(const char* name) {
     a += (v - a) * 0.35;
     b += (v - b) * 0.08;
     const double band = a - b;
-    double env = std::exp(-std::max(0.0, t - 0.022) / 0.11);
+    double env = ExactExp(-std::max(0.0, t - 0.022) / 0.11);
     for (int32_t k = 0; k < 3; ++k) {
       const double burst = t - 0.009 * k;
-      if (burst >= 0 && burst < 0.009) env = std::max(env, std::exp(-burst / 0.003));
+      if (burst >= 0 && burst < 0.009) env = std::max(env, ExactExp(-burst / 0.003));
     }
     wave[static_cast<size_t>(n)] = band * env;
   }

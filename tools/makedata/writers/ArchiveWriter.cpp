@@ -44,6 +44,14 @@ std::vector<uint8_t> GzipBytes(const std::vector<uint8_t>& content, int level) {
   z_stream stream{};
   // Window bits 15 + 16: a gzip wrapper whose header zlib writes without time stamp or name.
   if (deflateInit2(&stream, level, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  // zlib would name the system it was built for in the header's OS byte; the archive is
+  // the same file on every system, so it always says Unix (3).
+  gz_header header{};
+  header.os = 3;
+  if (deflateSetHeader(&stream, &header) != Z_OK) {
+    deflateEnd(&stream);
+    return {};
+  }
   std::vector<uint8_t> out(deflateBound(&stream, static_cast<uLong>(content.size())) + 64);
   stream.next_in = const_cast<Bytef*>(content.data());
   stream.avail_in = static_cast<uInt>(content.size());
@@ -56,8 +64,12 @@ std::vector<uint8_t> GzipBytes(const std::vector<uint8_t>& content, int level) {
   return out;
 }
 
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+bool WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+#ifdef _WIN32
+  FILE* f = _wfopen(path.c_str(), L"wb");  // Windows names are UTF-16
+#else
   FILE* f = std::fopen(path.c_str(), "wb");
+#endif
   if (!f) return false;
   const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return std::fclose(f) == 0 && ok;

@@ -1,7 +1,10 @@
 #include "writers/Object3DWriter.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "base/ExactMath.h"
 
 namespace {
 
@@ -16,9 +19,14 @@ void PutFloat(std::vector<uint8_t>& out, float value) {
   for (int32_t i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
 }
 
+// The value with four decimals, rounded half to even from its exact binary value, as a
+// correct printf("%.4f") does; done here because C libraries differ on the halfway cases.
 void PutNumber(std::string& line, double value) {
+  const int64_t scaled = RoundToInteger(MulDD({value, 0.0}, {10000.0, 0.0}));
+  const uint64_t magnitude = scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
   char text[48];
-  std::snprintf(text, sizeof text, "%.4f", value);
+  std::snprintf(text, sizeof text, "%s%llu.%04llu", std::signbit(value) ? "-" : "",
+                static_cast<unsigned long long>(magnitude / 10000), static_cast<unsigned long long>(magnitude % 10000));
   line += text;
 }
 
