@@ -32,7 +32,13 @@ void MakeBlocking(int fd) {
 int OpenRegularFile(const char* fileName, bool& notRegular) {
   notRegular = false;
   const int fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_BINARY);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    // Where a folder cannot be opened at all (Windows), it is still named for what it is;
+    // looking at a name opens nothing, so this does not wait either.
+    struct stat info {};
+    notRegular = ::stat(fileName, &info) == 0 && !S_ISREG(info.st_mode);
+    return -1;
+  }
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     ::close(fd);
