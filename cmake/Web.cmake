@@ -1,6 +1,8 @@
 # The show in a web browser: the same libraries compiled to WebAssembly with Emscripten,
-# the web backend, and the capture program for the page's test mode, linked into one
-# module (obuk.js + obuk.wasm) beside the page and the data in ${CMAKE_BINARY_DIR}/site.
+# in two modules beside the page and the data in ${CMAKE_BINARY_DIR}/site: the show in
+# real time on the web backend (obuk.js + obuk.wasm), and obuk-capture on the virtual
+# backend (obuk-capture.js + obuk-capture.wasm), which the page's test mode runs in a
+# worker. Both are compiled from the very sources of the native programs.
 #
 # Configure with `emcmake cmake` and two settings (the Makefile's `web` target does):
 #   OBUK_WEB_DEPS  the folder scripts/web-deps.sh filled with zlib, libpng and libxmp
@@ -17,10 +19,13 @@ if(NOT EXISTS "${OBUK_MAKEDATA}")
   message(FATAL_ERROR "OBUK_MAKEDATA must name the native obuk-makedata program")
 endif()
 
-# WebAssembly SIMD, with the SSE2 intrinsics of the effects translated to it; the C++20
-# library functions that Emscripten's libc++ lacks.
-add_compile_options(-msimd128 -msse2
-  "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/web/LibcxxCompat.h>")
+# WebAssembly SIMD, with the SSE2 intrinsics of the effects translated to it; the
+# features every browser with SIMD has too: one instruction for a copy or a fill of
+# memory, float-to-integer conversions without a range test around each, sign
+# extension. The whole program is optimised at link time, across the libraries, which
+# the loops of the effects gain from (about a tenth of the time).
+add_compile_options(-msimd128 -msse2 -mbulk-memory -mnontrapping-fptoint -msign-ext -flto)
+add_link_options(-flto)
 
 # The libraries under the names the native build finds them by.
 add_library(ZLIB::ZLIB INTERFACE IMPORTED)
@@ -36,34 +41,37 @@ function(obuk_web_site)
   set(site "${CMAKE_BINARY_DIR}/site")
   set(web_dir "${CMAKE_CURRENT_SOURCE_DIR}/src/platform/web")
 
-  # The virtual backend, under the names the web backend calls it by in the test mode.
-  add_library(obuk_web_virtual STATIC ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/virtual/VirtualPlatform.cpp)
-  target_include_directories(obuk_web_virtual PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
-  target_compile_options(obuk_web_virtual PRIVATE "SHELL:-include ${web_dir}/VirtualRenames.h")
-  target_link_libraries(obuk_web_virtual PUBLIC obuk_platform_common)
-
-  # The capture program for the test mode: its main is called by the web backend's.
-  file(GLOB capture_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/capture/*.cpp)
-  add_library(obuk_web_capture STATIC ${capture_sources})
-  # Its show-event listener is heard through the web backend's, which tells the page.
-  target_compile_definitions(obuk_web_capture PRIVATE main=CaptureMain SetShowEventListener=CaptureSetShowEventListener)
-  target_link_libraries(obuk_web_capture PUBLIC obuk_show obuk_web_virtual PkgConfig::PNG)
-
   file(GLOB web_sources CONFIGURE_DEPENDS ${web_dir}/*.cpp)
   add_executable(obuk ${web_sources})
-  target_link_libraries(obuk PRIVATE obuk_web_capture obuk_show obuk_web_virtual obuk_platform_common)
+  target_link_libraries(obuk PRIVATE obuk_show obuk_platform_common)
   set_target_properties(obuk PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${site}" LINK_DEPENDS "${web_dir}/library_obuk.js")
   target_link_options(obuk PRIVATE
     --js-library "${web_dir}/library_obuk.js"
     # The show's loops block: the present, the retrace wait and the key read sleep through
     # Asyncify.
     -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
-    "SHELL:-sASYNCIFY_IMPORTS=['obuk_wait_frame','obuk_yield']"
+    "SHELL:-sASYNCIFY_IMPORTS=['obuk_wait_frame']"
     -sMODULARIZE=1 -sEXPORT_NAME=createObuk -sENVIRONMENT=web
     -sINVOKE_RUN=0 -sEXIT_RUNTIME=1
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
     "SHELL:-sEXPORTED_RUNTIME_METHODS=['FS','MEMFS','callMain']"
     "SHELL:-sEXPORTED_FUNCTIONS=['_main','_obuk_key','_obuk_audio_pump']")
+
+  # The capture program as it is built natively. It runs in a worker, flat out: nothing
+  # there waits for the page, so it needs no Asyncify, and the page stays free meanwhile.
+  obuk_library(obuk_platform_virtual src/platform/virtual)
+  target_link_libraries(obuk_platform_virtual PUBLIC obuk_platform_common)
+  file(GLOB capture_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/capture/*.cpp)
+  add_executable(obuk-capture ${capture_sources})
+  target_include_directories(obuk-capture PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools/capture)
+  target_link_libraries(obuk-capture PRIVATE obuk_show obuk_platform_virtual obuk_platform_common PkgConfig::PNG)
+  set_target_properties(obuk-capture PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${site}")
+  target_link_options(obuk-capture PRIVATE
+    -sMODULARIZE=1 -sEXPORT_NAME=createObukCapture -sENVIRONMENT=worker
+    -sINVOKE_RUN=0 -sEXIT_RUNTIME=1
+    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
+    "SHELL:-sEXPORTED_RUNTIME_METHODS=['FS','MEMFS','callMain']"
+    "SHELL:-sEXPORTED_FUNCTIONS=['_main']")
 
   # The page, and the data written by the native data builder.
   file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/*)

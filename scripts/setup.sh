@@ -8,8 +8,8 @@ packages="cmake make g++ pkg-config libsdl2-dev libx11-dev libxmp-dev zlib1g-dev
 web="emscripten dpkg-dev chromium chromium-driver python3-selenium"
 if [ "$1" = "test" ]; then
   # Every test runs: the real-window test needs the X tools, the video tests ffmpeg,
-  # the fuzz smoke run clang, the browser tests the web set.
-  packages="$packages xvfb xauth xdotool ffmpeg clang libclang-rt-14-dev $web"
+  # the fuzz smoke run clang, the browser tests the web set and Firefox, their second engine.
+  packages="$packages xvfb xauth xdotool ffmpeg clang libclang-rt-14-dev $web firefox-esr"
 fi
 if [ "$1" = "test" ] || [ "$1" = "package" ]; then
   # The Debian package: its dependencies (dpkg-shlibdeps, file), its checkers, and man

@@ -91,6 +91,59 @@ TEST_F(DisplayKitTest, Rgb565FramesShowExactlyExceptWhere1555LosesGreen) {
   }
 }
 
+// An n-bit channel widened to 8 bits by repeating its top bits (5 bits: 10110 ->
+// 10110101), as the screen shows every direct format.
+uint32_t WidenBits(uint32_t value, int32_t bits) {
+  return bits >= 8 ? value : (value << (8 - bits) | value >> (2 * bits - 8)) & 0xFF;
+}
+
+// The screen colour of 0xRRGGBB kept in a format of these channel widths: the top bits
+// of each channel, widened again.
+uint32_t Kept(uint32_t rgb, int32_t redBits, int32_t greenBits, int32_t blueBits) {
+  const auto channel = [](uint32_t value8, int32_t bits) { return WidenBits(value8 >> (8 - bits), bits); };
+  return channel(rgb >> 16 & 0xFF, redBits) << 16 | channel(rgb >> 8 & 0xFF, greenBits) << 8 | channel(rgb & 0xFF, blueBits);
+}
+
+TEST_F(DisplayKitTest, EveryPixelOfAFrameKeepsItsOwnColourThroughTheDirectFormats) {
+  // Every pixel different, so that a conversion done several pixels at a time shows any
+  // pixel it moves, drops or takes from its neighbour; both surface formats.
+  struct Case {
+    int32_t id;
+    int32_t red, green, blue;  // channel widths
+  };
+  const Case cases[] = {{1006, 5, 6, 5}, {1007, 5, 6, 5}, {1008, 5, 5, 5}, {1000, 8, 8, 8}, {1004, 8, 8, 8}};
+  for (const Case& c : cases) {
+    for (int32_t surface : {ModeRgb565, ModeArgb8888}) {
+      ASSERT_TRUE(DisplayOpen(c.id));
+      DisplayCreateSurface(surface);
+      void* pixels = DisplayLock();
+      DisplayUnlock();
+      std::vector<uint32_t> expected(ScreenWidth * ScreenHeight);
+      for (uint32_t i = 0; i < expected.size(); ++i) {
+        if (surface == ModeRgb565) {
+          // Pixel i is the 16-bit value i (0 to 63999): red i >> 11, green bits 10-5, blue 4-0.
+          static_cast<uint16_t*>(pixels)[i] = static_cast<uint16_t>(i);
+          const uint32_t wide = WidenBits(i >> 11, 5) << 16 | WidenBits(i >> 5 & 0x3F, 6) << 8 | WidenBits(i & 0x1F, 5);
+          expected[i] = Kept(wide, c.red, c.green, c.blue);
+        } else {
+          const uint32_t argb = (i * 2654435761u) ^ (i << 7);
+          static_cast<uint32_t*>(pixels)[i] = argb;
+          expected[i] = Kept(argb & 0xFFFFFF, c.red, c.green, c.blue);
+        }
+      }
+      DisplayUpdate();
+      ASSERT_EQ(Shown.size(), expected.size());
+      int32_t wrong = 0, first = -1;
+      for (uint32_t i = 0; i < expected.size(); ++i) {
+        if (Shown[i] == expected[i]) continue;
+        if (first < 0) first = static_cast<int32_t>(i);
+        ++wrong;
+      }
+      EXPECT_EQ(wrong, 0) << c.id << " from surface " << surface << ", first at " << first;
+    }
+  }
+}
+
 TEST_F(DisplayKitTest, OnlyModesWithConversionsOpen) {
   for (int32_t id = 1000; id <= 1021; ++id) {
     const PixelMode* mode = FindPixelMode(id);

@@ -1,6 +1,6 @@
 // The page around the show: the picture at 4:3 with sharp scaling, the console strip,
-// the keys, Web Audio, fullscreen and screenshots, and the test mode (?virtual), which
-// runs obuk-capture's rules inside the module and exposes its results on window.obuk.
+// the keys, Web Audio, fullscreen and screenshots. The test mode (?virtual) is
+// obuk-virtual.js, loaded only for it.
 'use strict';
 
 (function () {
@@ -9,10 +9,6 @@
   const ConsoleLines = 200;
   const ShotWidth = 1600;
   const ShotHeight = 1200;
-  const FramesFolder = '/frames';
-  const WavFile = '/obuk.wav';
-  // The query's names and the capture options they stand for.
-  const TestOptions = {'keys': '--keys', 'menu-keys': '--menu-keys', 'mode': '--mode', 'max-seconds': '--max-seconds'};
 
   const screenBox = document.getElementById('screen');
   const canvas = document.getElementById('picture');
@@ -305,10 +301,6 @@
     obuk.events.push({kind: EventKinds[kind], name: name, value: value, at: performance.now()});
   }
 
-  function partFrames(name, frames, medianMs) {
-    obuk.partFrames[name] = {frames: frames, medianMs: medianMs};
-  }
-
   // ---- the module ------------------------------------------------------------------
 
   function fetchData() {
@@ -346,7 +338,7 @@
 
   // What the program calls on the page (library_obuk.js); `audio` is set once there is sound.
   const pageSide = {present: present, textMode: textMode, console: writeConsole, audio: null,
-    showEvent: showEvent, partFrames: partFrames};
+    showEvent: showEvent};
 
   // A fresh instance of the program, ready to run, with the data in its current folder.
   async function makeModule(data, compiled, handlers) {
@@ -386,12 +378,6 @@
       obuk.status = -1;
       return null;
     }
-  }
-
-  function base64(bytes) {
-    let text = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    return btoa(text);
   }
 
   function showEnd(text, again) {
@@ -466,98 +452,18 @@
 
   // ---- the test mode ---------------------------------------------------------------
 
-  // The query's parameters, decoded without turning '+' into a blank, so that key
-  // scripts read as they do on obuk-capture's command line.
-  function parseQuery() {
-    const list = [];
-    for (const part of location.search.replace(/^\?/, '').split('&')) {
-      if (!part) continue;
-      const eq = part.indexOf('=');
-      list.push({name: decodeURIComponent(eq < 0 ? part : part.slice(0, eq)),
-        value: eq < 0 ? null : decodeURIComponent(part.slice(eq + 1))});
-    }
-    return list;
-  }
-
-  function captureArguments(query) {
-    const args = ['--virtual', '--trace', '--wav', WavFile];
-    for (const {name, value} of query) {
-      if (name === 'virtual') continue;
-      if (name === 'at') {
-        args.push('--png', FramesFolder, '--at', value === null ? '' : value);
-      } else if (TestOptions[name]) {
-        args.push(TestOptions[name], value === null ? '' : value);
-      } else {
-        throw new Error("unknown parameter '" + name + "' (the test mode takes keys, menu-keys, mode, at and max-seconds)");
-      }
-    }
-    return args;
-  }
-
-  // A trace line as obuk-capture prints it: virtual seconds and what happened.
-  const TraceLine = /^-?\d+\.\d{3} (start|end|music|sync) /;
-
-  async function virtualTime(query) {
+  function virtualTime() {
     obuk.mode = 'virtual';
-    let args;
-    try {
-      args = captureArguments(query);
-    } catch (e) {
-      pageLine('obuk: ' + e.message);
-      obuk.error = e.message;
-      obuk.status = 2;
-      return;
-    }
-    let module = null;
-    let finished = false;
-    const finish = (status) => {
-      if (finished) return;
-      finished = true;
-      obuk.timing.end = performance.now();
-      try {
-        if (module.FS.analyzePath(FramesFolder).exists) {
-          for (const name of module.FS.readdir(FramesFolder)) {
-            if (!name.endsWith('.png')) continue;
-            obuk.frames[name] = 'data:image/png;base64,' + base64(module.FS.readFile(FramesFolder + '/' + name));
-          }
-        }
-      } catch (e) {
-        obuk.error = 'frames: ' + e;
-      }
-      let wav;
-      Object.defineProperty(obuk, 'wav', {
-        configurable: true,
-        get: () => {
-          if (wav === undefined) {
-            try {
-              wav = module.FS.analyzePath(WavFile).exists ? base64(module.FS.readFile(WavFile)) : null;
-            } catch (e) {
-              wav = null;
-            }
-          }
-          return wav;
-        },
-      });
-      obuk.status = status;
-      showEnd(stoppedText(status), true);
+    const script = document.createElement('script');
+    script.src = 'obuk-virtual.js';
+    script.onload = () => window.obukVirtual({obuk: obuk, pageLine: pageLine, writeConsole: writeConsole,
+      showEnd: showEnd, stoppedText: stoppedText});
+    script.onerror = () => {
+      pageLine('obuk: the page did not load: obuk-virtual.js');
+      obuk.error = 'obuk-virtual.js did not load';
+      obuk.status = -1;
     };
-    const loaded = await load();
-    if (!loaded) return;
-    module = await makeModule(loaded.data, loaded.compiled, {
-      stdout: (line) => console.log(line),
-      stderr: (line) => {
-        if (TraceLine.test(line)) obuk.trace.push(line);
-        else obuk.log.push(line);
-      },
-      exit: finish,
-      abort: (what) => {
-        obuk.error = String(what);
-        finish(-1);
-      },
-    });
-    document.getElementById('again').onclick = () => location.reload();
-    obuk.timing.start = performance.now();
-    module.callMain(args);
+    document.head.appendChild(script);
   }
 
   // ---- start -----------------------------------------------------------------------
@@ -575,14 +481,7 @@
   document.getElementById('screenshot').addEventListener('click', screenshot);
   layout();
 
-  let query;
-  try {
-    query = parseQuery();
-  } catch (e) {
-    pageLine('obuk: the address cannot be read: ' + e.message);
-    obuk.status = 2;
-    return;
-  }
-  if (query.some((p) => p.name === 'virtual')) virtualTime(query);
+  const testMode = location.search.replace(/^\?/, '').split('&').some((part) => /^virtual(=|$)/.test(part));
+  if (testMode) virtualTime();
   else realTime();
 })();

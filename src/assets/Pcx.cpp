@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "assets/Archive.h"
+#include "base/LibcxxCompat.h"
 
 uint16_t Rgb565(uint8_t red, uint8_t green, uint8_t blue) {
   return static_cast<uint16_t>(((red >> 3) << 11) | ((green >> 2) << 5) | (blue >> 3));

@@ -85,5 +85,27 @@ class WholeShow(unittest.TestCase):
             self.fail(f'{differing} of {len(b)} samples differ, by up to {largest}')
 
 
+class MissingModule(unittest.TestCase):
+    def test_the_test_mode_ends_with_a_status_and_its_reason_on_the_strip(self):
+        import shutil
+        import threading
+        with webtest.temporary_folder() as folder:
+            site = os.path.join(folder, 'site')
+            shutil.copytree(webtest.settings.site, site)
+            os.remove(os.path.join(site, 'obuk-capture.wasm'))
+            server = webtest._serve_module().make_server(site, 0, quiet=True)
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+            try:
+                browser.driver.get(f'http://127.0.0.1:{server.server_address[1]}/index.html?virtual')
+                status = browser.wait_for('return obuk.status !== null && [obuk.status]', 60, 'the test mode to end')
+            finally:
+                server.shutdown()
+                server.server_close()
+        self.assertEqual(status, [-1])
+        self.assertTrue(browser.js('return obuk.error'))
+        self.assertIn('obuk: ', browser.js('return document.getElementById("console").textContent'))
+        self.assertEqual(browser.js('return obuk.trace'), [])
+
+
 if __name__ == '__main__':
     webtest.main()

@@ -1,7 +1,9 @@
 #include "platform/common/PixelFormats.h"
 
+#include <bit>
 #include <cctype>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/Display.h"
 
@@ -58,6 +60,19 @@ uint32_t Pack(Channel c, uint32_t value8) {
   return (value8 >> (8 - c.bits)) << c.shift;
 }
 
+// A 16-bit pixel of an output image. On a little-endian machine it is one 16-bit load,
+// so that a loop of them reads as consecutive loads, which compilers turn into vector
+// code (for WebAssembly too, where two byte loads a pixel stay scalar).
+uint32_t ReadPixel16(const uint8_t* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  } else {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8;
+  }
+}
+
 uint32_t ReadPixel(const uint8_t* p, int32_t bytes) {
   uint32_t v = 0;
   for (int32_t i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
@@ -66,6 +81,20 @@ uint32_t ReadPixel(const uint8_t* p, int32_t bytes) {
 
 void WritePixel(uint8_t* p, int32_t bytes, uint32_t v) {
   for (int32_t i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// A pixel of an output image of `Bytes` bytes a pixel, little-endian: one store where
+// the machine is little-endian and the pixel is a machine word, for the reason given
+// at ReadPixel16.
+template <int32_t Bytes>
+void StorePixel(uint8_t* p, uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little && (Bytes == 2 || Bytes == 4)) {
+    using Word = std::conditional_t<Bytes == 2, uint16_t, uint32_t>;
+    const Word w = static_cast<Word>(v);
+    std::memcpy(p, &w, sizeof w);
+  } else {
+    WritePixel(p, Bytes, v);
+  }
 }
 
 }  // namespace
@@ -174,11 +203,22 @@ void EncodeLoop(const PixelMode& mode, const void* surface, int32_t surfaceForma
   const int32_t rd = mode.red.shift, gd = mode.green.shift, bd = mode.blue.shift, ad = mode.alpha.shift;
   if (surfaceFormat == ModeArgb8888) {
     const auto* src = static_cast<const uint32_t*>(surface);
+    if constexpr (Bytes == 2) {
+      // The true-colour part shown in the show's own format, every frame of it: the
+      // top bits of each channel, with constant shifts.
+      if (IsRgb565Layout(mode)) {
+        for (int32_t i = 0; i < SurfacePixels; ++i) {
+          const uint32_t p = src[i];
+          StorePixel<2>(dst + 2 * i, (p >> 8 & 0xF800) | (p >> 5 & 0x07E0) | (p >> 3 & 0x001F));
+        }
+        return;
+      }
+    }
     for (int32_t i = 0; i < SurfacePixels; ++i, dst += Bytes) {
       const uint32_t p = src[i];
       uint32_t v = (((p >> 16) & 0xFF) >> rs) << rd | (((p >> 8) & 0xFF) >> gs) << gd | ((p & 0xFF) >> bs) << bd;
       if (mode.alpha.bits) v |= ((p >> 24) >> as) << ad;
-      WritePixel(dst, Bytes, v);
+      StorePixel<Bytes>(dst, v);
     }
   } else if constexpr (Bytes == 2) {
     // Every frame of the show takes this path: a plain copy when the output has the
@@ -189,16 +229,10 @@ void EncodeLoop(const PixelMode& mode, const void* surface, int32_t surfaceForma
     }
     const uint16_t* table = Direct16For(mode).encode;
     const auto* src = static_cast<const uint16_t*>(surface);
-    for (int32_t i = 0; i < SurfacePixels; ++i, dst += 2) {
-      const uint32_t v = table[src[i]];
-      dst[0] = static_cast<uint8_t>(v);
-      dst[1] = static_cast<uint8_t>(v >> 8);
-    }
+    for (int32_t i = 0; i < SurfacePixels; ++i, dst += 2) StorePixel<2>(dst, table[src[i]]);
   } else {
     const auto* src = static_cast<const uint16_t*>(surface);
-    for (int32_t i = 0; i < SurfacePixels; ++i, dst += Bytes) {
-      WritePixel(dst, Bytes, EncodeRgb565Pixel(mode, src[i]) | opaque);
-    }
+    for (int32_t i = 0; i < SurfacePixels; ++i, dst += Bytes) StorePixel<Bytes>(dst, EncodeRgb565Pixel(mode, src[i]) | opaque);
   }
 }
 
@@ -211,7 +245,7 @@ void DecodeLoop(const PixelMode& mode, const OutputImage& image, uint32_t* scree
       // The show's own format, every frame: constant shifts, which the compiler turns
       // into vector code.
       for (int32_t i = 0; i < count; ++i) {
-        const uint32_t p = static_cast<uint32_t>(src[2 * i]) | static_cast<uint32_t>(src[2 * i + 1]) << 8;
+        const uint32_t p = ReadPixel16(src + 2 * i);
         const uint32_t r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
         screen[i] = (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
       }

@@ -1,7 +1,5 @@
-// The display kit, the text screen and the keyboard in the page. In real time the
-// picture goes to the page's canvas and the show waits for the page's next frame; under
-// the virtual rules the virtual backend does the work and the page sees a picture now
-// and then.
+// The display kit, the text screen and the keyboard in the page: the picture goes to the
+// page's canvas and the show waits for the page's next frame.
 #include <emscripten.h>
 
 #include <cstring>
@@ -13,7 +11,6 @@
 #include "platform/common/DisplayCore.h"
 #include "platform/common/RetracePacer.h"
 #include "platform/common/TextFont.h"
-#include "platform/web/VirtualBackend.h"
 #include "platform/web/WebInternal.h"
 
 namespace {
@@ -29,19 +26,12 @@ struct PageScreen {
   bool blinkOn = true;
   uint8_t cells[TextScreenBytes] = {};
   std::deque<int32_t> keys;
-  // Virtual rules: the last picture the virtual screen showed, for the page.
-  FrameListener captureListener = nullptr;
-  const uint32_t* lastPicture = nullptr;
-  int32_t lastWidth = 0;
-  int32_t lastHeight = 0;
   RetracePacer retraces;  // retrace 0 at the page's time origin
 };
 
 PageScreen Screen;
 uint32_t TextPixels[MaxPicturePixels];
 uint32_t PagePixels[MaxPicturePixels];
-
-bool Virtual() { return Web.rules == WebRules::Virtual; }
 
 // 0xRRGGBB words to the canvas's RGBA bytes.
 void Present(const uint32_t* pixels, int32_t width, int32_t height, int32_t kind) {
@@ -68,40 +58,24 @@ void RefreshText() {
   if (Screen.textShowing && BlinkPhase() != Screen.blinkOn) PresentText();
 }
 
-// Virtual rules: every picture passes here on its way to the capture's listener.
-void KeepPicture(uint64_t tick, const uint32_t* pixels, int32_t width, int32_t height) {
-  if (Screen.captureListener) Screen.captureListener(tick, pixels, width, height);
-  WebFrameShown();
-  Screen.lastPicture = pixels;
-  Screen.lastWidth = width;
-  Screen.lastHeight = height;
-}
-
 }  // namespace
 
 // ---- display --------------------------------------------------------------------
 
 bool DisplayOpen(int32_t modeId) {
-  if (Virtual()) return VirtualDisplayOpen(modeId);
   const PixelMode* mode = DisplayKitMode(modeId);
   DisplayKitSetOutput(mode);
   if (mode) Screen.textShowing = false;
   return mode != nullptr;
 }
 
-bool DisplayUsable() { return Virtual() ? VirtualDisplayUsable() : TheDisplay.mode != nullptr; }
+bool DisplayUsable() { return TheDisplay.mode != nullptr; }
 
 void DisplayClose() {
-  if (Virtual()) return VirtualDisplayClose();
   DisplayKitSetOutput(nullptr);
 }
 
 void DisplayUpdate() {
-  if (Virtual()) {
-    VirtualDisplayUpdate();
-    WebMaybeYield();
-    return;
-  }
   if (DisplayKitConvert()) Present(TheDisplay.screen, TheDisplay.output.width, TheDisplay.output.height, WebShowPicture);
   WebPump();
   obuk_wait_frame();
@@ -109,7 +83,6 @@ void DisplayUpdate() {
 }
 
 void DisplayToTextMode() {
-  if (Virtual()) return VirtualDisplayToTextMode();
   DisplayKitSetOutput(nullptr);
   Screen.textShowing = false;
   obuk_text_mode();
@@ -118,7 +91,6 @@ void DisplayToTextMode() {
 // ---- text screen ----------------------------------------------------------------
 
 void TextScreenOpen() {
-  if (Virtual()) return VirtualTextScreenOpen();
   DisplayKitSetOutput(nullptr);
   std::memset(Screen.cells, 0, sizeof Screen.cells);
   Screen.textShowing = true;
@@ -127,18 +99,12 @@ void TextScreenOpen() {
 }
 
 void TextScreenShow(const uint8_t* cells) {
-  if (Virtual()) return VirtualTextScreenShow(cells);
   std::memcpy(Screen.cells, cells, sizeof Screen.cells);
   Screen.textBlank = false;
   if (Screen.textShowing) PresentText();
 }
 
 void WaitRetrace() {
-  if (Virtual()) {
-    VirtualWaitRetrace();
-    WebMaybeYield();
-    return;
-  }
   WebPump();
   const int64_t now = static_cast<int64_t>(WebNow() * 1e6);
   const double wait = static_cast<double>(RetraceWaitUntil(Screen.retraces, now) - now) / 1e6;
@@ -152,14 +118,12 @@ void WaitRetrace() {
 void WebPushKey(int32_t code) { Screen.keys.push_back(code); }
 
 bool KeyWaiting() {
-  if (Virtual()) return VirtualKeyWaiting();
   WebPump();
   RefreshText();
   return !Screen.keys.empty();
 }
 
 int32_t ReadKey() {
-  if (Virtual()) return VirtualReadKey();
   for (;;) {
     WebPump();
     RefreshText();
@@ -172,26 +136,6 @@ int32_t ReadKey() {
 }
 
 // A page has no window of its own to close: closing the tab ends it, program and all.
-void SetCloseHandler(CloseHandler handler) {
-  if (Virtual()) VirtualSetCloseHandler(handler);
-}
+void SetCloseHandler(CloseHandler) {}
 
-// ---- the virtual rules' pictures ------------------------------------------------
-
-void VirtualSetFrameListener(FrameListener listener) {
-  Screen.captureListener = listener;
-  VirtualSetFrameListenerDirect(KeepPicture);
-}
-
-void WebMaybeYield() {
-  constexpr double YieldMs = 100;
-  const double now = WebNow();
-  if (now - Web.lastYield < YieldMs) return;
-  if (Screen.lastPicture) Present(Screen.lastPicture, Screen.lastWidth, Screen.lastHeight, WebShowPicture);
-  obuk_yield();
-  Web.lastYield = WebNow();
-}
-
-extern "C" EMSCRIPTEN_KEEPALIVE void obuk_key(int32_t code) {
-  if (!Virtual()) WebPushKey(code);
-}
+extern "C" EMSCRIPTEN_KEEPALIVE void obuk_key(int32_t code) { WebPushKey(code); }

@@ -1,18 +1,8 @@
 #pragma once
 #include <cstdint>
 
-// What the web backend's files share. The backend has two sets of rules: real time (the
-// page's clock, its keys, Web Audio) for people who watch, and the virtual backend's
-// (the page's test mode), which it links under Virtual names (VirtualBackend.h).
-
-enum class WebRules { RealTime, Virtual };
-
-struct WebState {
-  WebRules rules = WebRules::RealTime;
-  double lastYield = 0;  // virtual rules: when the page last had the thread (ms)
-};
-
-extern WebState Web;
+// What the web backend's files share: the show in real time on the page's clock, its
+// keys and Web Audio. (The page's test mode is the capture program, a module of its own.)
 
 // The page's side, in library_obuk.js. Pixels are RGBA bytes (R first), row after row.
 extern "C" {
@@ -23,8 +13,6 @@ void obuk_text_mode();
 void obuk_console(const char* utf8, int32_t length);
 // Sleeps until the page draws its next frame (or a short while, when it draws none).
 void obuk_wait_frame();
-// Lets the page run its events and comes straight back.
-void obuk_yield();
 // The audio context's rate, 0 when the page has none.
 int32_t obuk_audio_rate();
 // The context's clock in sample frames: now, and the frame the listener hears now.
@@ -33,24 +21,15 @@ double obuk_audio_heard_frame();
 // Interleaved 16-bit stereo frames to be played from context frame `atFrame` on.
 void obuk_audio_push(const int16_t* samples, int32_t frames, double atFrame);
 void obuk_audio_stop();
-// The show's events (ShowEvent's values), and under the virtual rules the frames of a
-// part that has ended with the median time between them.
+// The show's events (ShowEvent's values).
 void obuk_show_event(int32_t event, const char* name, int32_t value);
-void obuk_part_frames(const char* name, int32_t frames, float medianMs);
 }
 
 // Milliseconds on the page's steady clock.
 double WebNow();
 
-// Real time: runs the timer callback for the ticks that are due and tops up the audio.
+// Runs the timer callback for the ticks that are due and tops up the audio.
 void WebPump();
 
-// Virtual rules: shows the latest picture and lets the page run, about ten times a
-// second of real time, so that the page stays alive while the show runs flat out.
-void WebMaybeYield();
-
-// Real time: keys from the page enter the keyboard buffer.
+// Keys from the page enter the keyboard buffer.
 void WebPushKey(int32_t code);
-
-// Under the virtual rules, every picture the screen shows passes here.
-void WebFrameShown();

@@ -16,10 +16,7 @@
 #include "platform/Exit.h"
 #include "platform/Timer.h"
 #include "platform/common/Cp850.h"
-#include "platform/web/VirtualBackend.h"
 #include "platform/web/WebInternal.h"
-
-WebState Web;
 
 namespace {
 
@@ -116,9 +113,7 @@ void WebPump() {
   PumpAudio();
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE void obuk_audio_pump() {
-  if (Web.rules == WebRules::RealTime) WebPump();
-}
+extern "C" EMSCRIPTEN_KEEPALIVE void obuk_audio_pump() { WebPump(); }
 
 // ---- console ----
 
@@ -132,19 +127,16 @@ void ConsoleWrite(const char* text) { ConsoleWriteBytes(text, std::strlen(text))
 // ---- timer ----
 
 void TimerInstall(TimerCallback callback) {
-  if (Web.rules == WebRules::Virtual) return VirtualTimerInstall(callback);
   Timer = PageTimer{callback, WebNow(), 0};
 }
 
 void TimerRemove() {
-  if (Web.rules == WebRules::Virtual) return VirtualTimerRemove();
   Timer.callback = nullptr;
 }
 
 // ---- audio ----
 
 int32_t AudioOpen(AudioPull pull) {
-  if (Web.rules == WebRules::Virtual) return VirtualAudioOpen(pull);
   AudioClose();
   const int32_t rate = obuk_audio_rate();
   if (rate <= 0) {
@@ -160,19 +152,16 @@ int32_t AudioOpen(AudioPull pull) {
 }
 
 void AudioClose() {
-  if (Web.rules == WebRules::Virtual) return VirtualAudioClose();
   if (!Audio.pull) return;
   Audio.pull = nullptr;
   obuk_audio_stop();
 }
 
 const char* AudioError() {
-  if (Web.rules == WebRules::Virtual) return VirtualAudioError();
   return Audio.error.c_str();
 }
 
 int64_t AudioHeardFrames() {
-  if (Web.rules == WebRules::Virtual) return VirtualAudioHeardFrames();
   if (!Audio.pull) return Audio.heard;
   Audio.heard = std::max(Audio.heard, FramesHeardBy(obuk_audio_heard_frame()));
   return Audio.heard;
@@ -181,19 +170,16 @@ int64_t AudioHeardFrames() {
 // The callback only runs when the show calls the backend, so a lock only has to keep
 // the backend's own calls from pulling.
 void AudioLock() {
-  if (Web.rules == WebRules::Virtual) return VirtualAudioLock();
   ++Audio.locks;
 }
 
 void AudioUnlock() {
-  if (Web.rules == WebRules::Virtual) return VirtualAudioUnlock();
   if (Audio.locks > 0) --Audio.locks;
 }
 
 // ---- exit ----
 
 void ExitProgram(int status) {
-  if (Web.rules == WebRules::Virtual) VirtualExitProgram(status);
   TimerRemove();
   AudioClose();
   std::fflush(stdout);

@@ -30,19 +30,6 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  obuk_yield__deps: ['$Asyncify', '$callUserCallback'],
-  obuk_yield: function() {
-    return Asyncify.handleSleep(function(wakeUp) {
-      // A message comes back at once, where a timer would wait at least 4 ms.
-      if (!Module['obukYield']) Module['obukYield'] = new MessageChannel();
-      var channel = Module['obukYield'];
-      channel.port1.onmessage = function() {
-        callUserCallback(wakeUp);
-      };
-      channel.port2.postMessage(0);
-    });
-  },
-
   obuk_audio_rate: function() {
     var audio = Module['obuk'].audio;
     return audio ? audio.rate : 0;
@@ -69,10 +56,6 @@ mergeInto(LibraryManager.library, {
 
   obuk_show_event: function(event, name, value) {
     Module['obuk'].showEvent(event, UTF8ToString(name), value);
-  },
-
-  obuk_part_frames: function(name, frames, medianMs) {
-    Module['obuk'].partFrames(UTF8ToString(name), frames, medianMs);
   },
 
   obuk_audio_stop: function() {

@@ -1,6 +1,6 @@
 #pragma once
-// Emscripten 3.1.6 comes with the libc++ of LLVM 14, which lacks a few C++20 library
-// functions that the show uses; the browser build includes this header first.
+// C++20 library functions that older libc++ releases lack (Emscripten 3.1.6 comes with
+// the libc++ of LLVM 14), for the files that use them. Elsewhere this header adds nothing.
 #include <memory>
 
 #if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 15000 && !defined(__cpp_lib_smart_ptr_for_overwrite)
