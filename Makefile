@@ -4,10 +4,14 @@ BUILD := build
 ASAN_BUILD := build-asan
 FUZZ_BUILD := build-fuzz
 WEB_BUILD := build-web
+PACKAGE_BUILD := build-package
+DEB_BUILD := build-deb
+# The clean chroot is made and entered as root.
+SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 PORT ?= 8000
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test build setup setup-test bench fuzz fuzz-build fuzz-smoke video package clean web web-build serve
+.PHONY: run test build setup setup-test bench fuzz fuzz-build fuzz-smoke video package deb clean web web-build serve
 
 setup:
 	@scripts/setup.sh run
@@ -37,12 +41,23 @@ video: build
 	@scripts/setup.sh video
 	cd $(BUILD)/data && ../obuk-capture --progress --video ../obuk.mp4
 
-# The Debian package, build/obuk_VERSION_ARCH.deb, checked by lintian.
-package: build
+# A quick binary package of the programs alone (no tests, no benchmarks), made by CPack
+# from their own build: $(PACKAGE_BUILD)/obuk_VERSION_ARCH.deb, checked by lintian.
+package:
 	@scripts/setup.sh package
-	rm -f $(BUILD)/obuk_*.deb
-	cd $(BUILD) && cpack
-	lintian $(BUILD)/obuk_*.deb
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOBUK_TESTS=OFF -DOBUK_BENCH=OFF
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	rm -f $(PACKAGE_BUILD)/obuk_*.deb
+	cd $(PACKAGE_BUILD) && cpack
+	lintian $(PACKAGE_BUILD)/obuk_*.deb
+
+# The Debian source package, and the binary package built from it twice in a clean
+# Debian 12 chroot, compared, checked by lintian and hardening-check, and tested with its
+# autopkgtest: $(DEB_BUILD)/source/ and $(DEB_BUILD)/first/.
+deb:
+	@scripts/setup.sh deb
+	scripts/deb-source.sh $(DEB_BUILD)/source
+	$(SUDO) scripts/deb-build.sh $(DEB_BUILD)
 
 bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
@@ -83,4 +98,4 @@ fuzz-smoke: fuzz-build
 	@if command -v clang++ >/dev/null 2>&1; then scripts/fuzz.sh $(FUZZ_BUILD) 5; fi
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(PACKAGE_BUILD) $(DEB_BUILD)

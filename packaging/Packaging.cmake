@@ -14,15 +14,12 @@ set(OBUK_PACKAGING_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
 set(OBUK_PACKAGING_DIR ${CMAKE_BINARY_DIR}/packaging)
 
 # ---- the release ------------------------------------------------------------------
-# The version is project()'s; the changelog's first entry must be for it, and its
-# date is the release date the manual pages and the AppStream data show.
-file(READ ${OBUK_PACKAGING_SOURCE}/changelog OBUK_CHANGELOG)
-string(REPLACE "." "\\." OBUK_VERSION_PATTERN "${PROJECT_VERSION}")
-if(NOT OBUK_CHANGELOG MATCHES "^obuk \\(${OBUK_VERSION_PATTERN}\\) ")
-  message(FATAL_ERROR "packaging/changelog: the first entry must be for version ${PROJECT_VERSION}")
-endif()
+# project() takes its version from debian/changelog's first entry; that entry's date is
+# the release date the manual pages and the AppStream data show.
+set(OBUK_DEBIAN_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/debian)
+file(READ ${OBUK_DEBIAN_SOURCE}/changelog OBUK_CHANGELOG)
 if(NOT OBUK_CHANGELOG MATCHES "\n -- [^\n]*>  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
-  message(FATAL_ERROR "packaging/changelog: the first entry has no date line")
+  message(FATAL_ERROR "debian/changelog: the first entry has no date line")
 endif()
 set(OBUK_RELEASE_YEAR ${CMAKE_MATCH_3})
 set(OBUK_RELEASE_MONTH_NAME ${CMAKE_MATCH_2})
@@ -30,7 +27,7 @@ set(OBUK_RELEASE_DAY ${CMAKE_MATCH_1})
 set(OBUK_MONTH_NAMES Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
 list(FIND OBUK_MONTH_NAMES "${OBUK_RELEASE_MONTH_NAME}" OBUK_RELEASE_MONTH)
 if(OBUK_RELEASE_MONTH LESS 0)
-  message(FATAL_ERROR "packaging/changelog: no month '${OBUK_RELEASE_MONTH_NAME}' in the first entry's date")
+  message(FATAL_ERROR "debian/changelog: no month '${OBUK_RELEASE_MONTH_NAME}' in the first entry's date")
 endif()
 math(EXPR OBUK_RELEASE_MONTH "${OBUK_RELEASE_MONTH} + 1")
 if(OBUK_RELEASE_MONTH LESS 10)
@@ -72,7 +69,7 @@ foreach(page obuk obuk-capture obuk-makedata)
   obuk_gzip(${OBUK_PACKAGING_DIR}/man/${page}.6 ${OBUK_PACKAGING_DIR}/man/${page}.6.gz)
   list(APPEND OBUK_MAN_PAGES ${OBUK_PACKAGING_DIR}/man/${page}.6.gz)
 endforeach()
-obuk_gzip(${OBUK_PACKAGING_SOURCE}/changelog ${OBUK_PACKAGING_DIR}/changelog.gz)
+obuk_gzip(${OBUK_DEBIAN_SOURCE}/changelog ${OBUK_PACKAGING_DIR}/changelog.gz)
 configure_file(${OBUK_PACKAGING_SOURCE}/${OBUK_APP_ID}.metainfo.xml.in
                ${OBUK_PACKAGING_DIR}/${OBUK_APP_ID}.metainfo.xml @ONLY)
 add_custom_target(obuk_packaging_files ALL DEPENDS ${OBUK_ICONS} ${OBUK_GZIPPED})
@@ -85,6 +82,8 @@ add_custom_target(obuk_packaging_files ALL DEPENDS ${OBUK_ICONS} ${OBUK_GZIPPED}
 function(obuk_install commands program data exec)
   file(RELATIVE_PATH OBUK_REL_DATA /${commands} /${data})
   file(RELATIVE_PATH OBUK_REL_PROGRAM /${commands} /${program}/obuk)
+  # obuk-capture looks for the data the same way when the current folder has none.
+  set_property(GLOBAL APPEND PROPERTY OBUK_INSTALLED_DATA ${OBUK_REL_DATA})
   set(OBUK_DESKTOP_EXEC ${exec})
   string(MAKE_C_IDENTIFIER "${commands}" layout)
   set(launcher ${OBUK_PACKAGING_DIR}/${layout}/obuk)
@@ -100,15 +99,9 @@ function(obuk_install commands program data exec)
   install(FILES ${OBUK_PACKAGING_DIR}/${OBUK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo ${ARGN})
   install(DIRECTORY ${OBUK_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor ${ARGN})
   install(FILES ${OBUK_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 ${ARGN})
-  install(FILES ${OBUK_PACKAGING_SOURCE}/copyright ${OBUK_PACKAGING_DIR}/changelog.gz
+  install(FILES ${OBUK_DEBIAN_SOURCE}/copyright ${OBUK_PACKAGING_DIR}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/obuk ${ARGN})
 endfunction()
-
-# The installed programs keep their relocation tables read-only once loaded (RELRO
-# with immediate binding), as Debian links its packages.
-foreach(program obuk obuk-capture obuk-makedata)
-  target_link_options(${program} PRIVATE -Wl,-z,relro -Wl,-z,now)
-endforeach()
 
 # A developer's prefix is on the PATH; the package's menu entry names its launcher in
 # full, since not every session has /usr/games on its PATH (root's has not).
@@ -116,6 +109,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 obuk_install(${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_LIBEXECDIR}/obuk ${CMAKE_INSTALL_DATADIR}/obuk obuk)
 obuk_install(games lib/games/obuk share/games/obuk ${CPACK_PACKAGING_INSTALL_PREFIX}/games/obuk
              COMPONENT debian EXCLUDE_FROM_ALL)
+get_property(OBUK_INSTALLED_DATA GLOBAL PROPERTY OBUK_INSTALLED_DATA)
+string(REPLACE ";" ":" OBUK_INSTALLED_DATA "${OBUK_INSTALLED_DATA}")
+target_compile_definitions(obuk_capture PRIVATE OBUK_INSTALLED_DATA="${OBUK_INSTALLED_DATA}")
 install(FILES ${OBUK_PACKAGING_SOURCE}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
         RENAME obuk COMPONENT debian EXCLUDE_FROM_ALL)
 # The package's programs lose the compiler's notes too, as Debian strips its packages.
@@ -126,34 +122,37 @@ foreach(program games/obuk-capture games/obuk-makedata lib/games/obuk/obuk)
 endforeach()
 
 # ---- the Debian package ---------------------------------------------------------------
+# `make package` makes a quick binary package of this build with CPack; the source
+# package in debian/ is the one an archive builds (`make deb`). The fields they share
+# are read from debian/control, so that both say the same.
+file(READ ${OBUK_DEBIAN_SOURCE}/control OBUK_CONTROL)
+function(obuk_control_field field out)
+  if(NOT OBUK_CONTROL MATCHES "\n${field}: ([^\n]*(\n [^\n]*)*)")
+    message(FATAL_ERROR "debian/control: no ${field} field")
+  endif()
+  set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+obuk_control_field(Maintainer CPACK_PACKAGE_CONTACT)
+obuk_control_field(Description OBUK_CONTROL_DESCRIPTION)
+obuk_control_field(Suggests CPACK_DEBIAN_PACKAGE_SUGGESTS)
+string(REGEX REPLACE ",[ \n]*$" "" CPACK_DEBIAN_PACKAGE_SUGGESTS "${CPACK_DEBIAN_PACKAGE_SUGGESTS}")
+# The summary is the first line; the long description follows as control writes it, one
+# space before each line and " ." for an empty one, which CPack's own field takes as is.
+string(FIND "${OBUK_CONTROL_DESCRIPTION}" "\n" OBUK_SUMMARY_END)
+string(SUBSTRING "${OBUK_CONTROL_DESCRIPTION}" 0 ${OBUK_SUMMARY_END} CPACK_PACKAGE_DESCRIPTION_SUMMARY)
+math(EXPR OBUK_SUMMARY_END "${OBUK_SUMMARY_END} + 2")
+string(SUBSTRING "${OBUK_CONTROL_DESCRIPTION}" ${OBUK_SUMMARY_END} -1 OBUK_LONG_DESCRIPTION)
+string(REPLACE "\n .\n" "\n\n" OBUK_LONG_DESCRIPTION "${OBUK_LONG_DESCRIPTION}")
+string(REPLACE "\n " "\n" OBUK_LONG_DESCRIPTION "${OBUK_LONG_DESCRIPTION}")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME obuk)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The OBUK developers")
-set(CPACK_PACKAGE_CONTACT "The OBUK developers <obuk@obuk.org>")
-set(CPACK_PACKAGE_HOMEPAGE_URL "https://obuk.org/")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "real-time demo show of 2D and 3D effects timed to tracker music")
-set(CPACK_PACKAGE_DESCRIPTION
-    "OBUK is a demo in the style of the 1990s PC scene: a fixed sequence of
-effects rendered in software at 320 x 200 pixels, timed to three tracker
-modules and played in a window with sound for about four minutes, without
-any input.
-
-A text-mode menu at the start picks the output mode, from 16-bit colour to
-grey, 8-bit colour and the VGA tricks that once faked true colour. Then come
-a water-ripple title, a layered rotozoomer with credits, five 3D scenes
-flown along recorded paths, lit water over a relief logo, a fogged tunnel in
-true colour, a spiked ball flying into a tunnel, and the greetings.
-
-The package also holds obuk-capture, which plays the same show in virtual
-time and writes PNG pictures, a WAV file and an MP4 video (with ffmpeg),
-and obuk-makedata, which makes the show's pictures, models and music in
-code.")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION "${OBUK_LONG_DESCRIPTION}")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${OBUK_LONG_DESCRIPTION}")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS ffmpeg)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL debian)

@@ -79,6 +79,12 @@ TEST(Package, GamesLayoutFieldsAndCheckers) {
   EXPECT_EQ(ControlField(deb, "Package"), "obuk");
   EXPECT_EQ(ControlField(deb, "Version"), OBUK_VERSION);
   EXPECT_EQ(ControlField(deb, "Section"), "games");
+  EXPECT_EQ(ControlField(deb, "Homepage"), "");
+  // No mail address exists yet: the reserved domain says so rather than one that bounces.
+  EXPECT_EQ(ControlField(deb, "Maintainer"), "The OBUK developers <obuk@obuk.invalid>");
+  const std::string copyright = ReadFileBytes(root + "/usr/share/doc/obuk/copyright");
+  for (const char* field : {"\nSource:", "\nUpstream-Contact:"})
+    EXPECT_EQ(copyright.find(field), std::string::npos) << field;
   const std::string depends = ControlField(deb, "Depends");
   for (const char* library : {"libc6 ", "libstdc++6 ", "libsdl2-2.0-0 ", "libxmp4 ", "libpng16-16 ", "zlib1g "})
     EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
@@ -118,8 +124,11 @@ TEST(Package, GamesLayoutFieldsAndCheckers) {
   EXPECT_EQ(appstream.status, 0) << appstream.out << appstream.err;
   const std::string component = ReadFileBytes(metainfo);
   for (const char* part : {"<launchable type=\"desktop-id\">org.obuk.obuk.desktop</launchable>", "<content_rating",
-                           "<screenshot type=\"default\">", "<release version=\"" OBUK_VERSION "\""})
+                           "<release version=\"" OBUK_VERSION "\""})
     EXPECT_NE(component.find(part), std::string::npos) << part;
+  // The project has no web site yet: nothing points at one, so a software centre shows no
+  // broken link or picture.
+  for (const char* part : {"<url", "<screenshot", "http"}) EXPECT_EQ(component.find(part), std::string::npos) << part;
   EXPECT_NE(component.find("<release version=\"" OBUK_VERSION "\" date=\"" + releaseDate + "\">"), std::string::npos)
       << releaseDate;
 
@@ -174,6 +183,13 @@ TEST(Package, UnpackedTreePlaysTheWholeShow) {
   const CommandResult show = RunProgram(Argv("usr/games/obuk-capture", "--data usr/share/games/obuk"), root);
   EXPECT_EQ(show.status, 0) << show.err;
   EXPECT_EQ(show.out, "\xE2\x96\xA0 Checking obuk.dat [X]\nWell that\xC2\xB4s all folks\n");
+  // Without --data, outside a data folder, the packaged program plays the packaged data.
+  const std::string elsewhere = MakeTempDir("package-elsewhere");
+  const CommandResult packaged = RunProgram(Argv(root + "/usr/games/obuk-capture", "--max-seconds 6"), elsewhere);
+  EXPECT_EQ(packaged.status, 3) << packaged.err;
+  EXPECT_EQ(packaged.out, "\xE2\x96\xA0 Checking obuk.dat [X]\n");
+  EXPECT_NE(packaged.err.find("; playing the installed data in " + root + "/usr/share/games/obuk\n"), std::string::npos)
+      << packaged.err;
 
   EXPECT_EQ(LauncherFirstLine(root + "/usr/games/obuk", "/"), "\xE2\x96\xA0 Checking obuk.dat [X]\n");
 

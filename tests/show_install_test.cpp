@@ -34,6 +34,16 @@ TEST(Install, InstalledShowFindsItsData) {
   const CommandResult run = RunProgram(Argv(prefix + "/bin/obuk-capture", "--data share/obuk --max-seconds 6"), prefix);
   EXPECT_EQ(run.status, 3) << run.err;
   EXPECT_EQ(run.out, "\xE2\x96\xA0 Checking obuk.dat [X]\n");
+  // Without --data, from a folder without the data, it plays the installed data and says so.
+  const std::string elsewhere = MakeTempDir("install-elsewhere");
+  const CommandResult found = RunProgram(Argv(prefix + "/bin/obuk-capture", "--max-seconds 6"), elsewhere);
+  EXPECT_EQ(found.status, 3) << found.err;
+  EXPECT_EQ(found.out, "\xE2\x96\xA0 Checking obuk.dat [X]\n");
+  EXPECT_EQ(found.err.rfind("obuk-capture: no obuk.dat in the current folder " + elsewhere +
+                                "; playing the installed data in " + prefix + "/share/obuk\n",
+                            0),
+            0u)
+      << found.err;
 }
 
 // The launcher starts the show in its data folder from anywhere, also through a link.

@@ -184,8 +184,30 @@ TEST(Window, NoSoundPlaysWithoutADeviceWhichOtherwiseEndsWithTheMusicError) {
   EXPECT_NE(silent.out.find(QuitLine), std::string::npos) << silent.out << silent.err;
   EXPECT_EQ(silent.out.find("MIDAS"), std::string::npos) << silent.out;
 
-  const CommandResult missing = RunShowInWindow("window-nodevice", "SDL_AUDIODRIVER=none", "", keys);
+  // Without a terminal (the test's pipes, as from a desktop menu) a dialog says what
+  // happened; the show waits for it to be closed, then prints its line and ends as always.
+  const std::string dialog =
+      "xdotool key --window \"$wid\" Return\n"
+      // The dialog's title is a UTF-8 property that `xdotool search` does not read: it is
+      // found as the window under the pointer in the middle of the show's window, over which it opens.
+      "box=''\n"
+      "for i in $(seq 60); do\n"
+      "  xdotool mousemove 640 512\n"
+      "  WINDOW=''; eval \"$(xdotool getmouselocation --shell)\"\n"
+      "  if [ -n \"$WINDOW\" ] && [ \"$WINDOW\" != \"$wid\" ] &&\n"
+      "     [ \"$(xdotool getwindowname \"$WINDOW\" 2>/dev/null)\" = 'OBUK: no sound device' ]; then\n"
+      "    box=$WINDOW; break\n"
+      "  fi\n"
+      "  sleep 0.5\n"
+      "done\n"
+      "if [ -n \"$box\" ]; then\n"
+      "  sleep 1\n"
+      "  kill -0 $show 2>/dev/null && echo 'dialog open, show running' >&2\n"
+      "  xdotool key --window \"$box\" Return\n"
+      "fi\n";
+  const CommandResult missing = RunShowInWindow("window-nodevice", "SDL_AUDIODRIVER=none", "", dialog);
   EXPECT_EQ(missing.status, 0) << missing.err;
+  EXPECT_NE(missing.err.find("dialog open, show running\n"), std::string::npos) << missing.err;
   EXPECT_NE(missing.out.find("\n          MIDAS error: no audio device: "), std::string::npos) << missing.out;
   EXPECT_EQ(missing.out.find(QuitLine), std::string::npos) << missing.out;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CaptureMedia.h"
+#include "DataFolder.h"
 #include "platform/common/PngFile.h"
 #include "base/ShowEvents.h"
 #include "platform/common/PixelFormats.h"
@@ -27,7 +28,7 @@
 namespace {
 
 struct CaptureOptions {
-  std::string dataDir = ".";
+  std::string dataDir;  // --data, empty when not given
   std::vector<ScriptKey> keys;
   std::vector<ScriptKey> menuKeys;
   bool menuKeysGiven = false;
@@ -213,7 +214,7 @@ struct Option {
 };
 
 const Option OptionTable[] = {
-    {"--data", "DIR", SetData, "folder with obuk.dat and the modules (default: the current folder)"},
+    {"--data", "DIR", SetData, "folder with obuk.dat and the modules (default: here, else the installed data)"},
     {"--keys", "SCRIPT", SetKeys, "keys for the show, e.g. \"12.5:Escape,13:y\" (seconds:key, ...)"},
     {"--menu-keys", "SCRIPT", SetMenuKeys, "keys for the output-mode menu (default: Enter when it waits)"},
     {"--mode", "NAME", SetMode, "pick the menu entry of a format name (RGB565, GREY8, FAKEMODE2B, ...)"},
@@ -449,8 +450,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (::chdir(Options.dataDir.c_str()) != 0) {
-    std::fprintf(stderr, "obuk-capture: cannot enter %s: %s\n", Options.dataDir.c_str(), std::strerror(errno));
+  const DataFolderChoice data = ChooseDataFolder(Options.dataDir, ".", InstalledDataFolders());
+  if (!data.note.empty()) std::fprintf(stderr, "%s\n", data.note.c_str());
+  if (::chdir(data.folder.c_str()) != 0) {
+    std::fprintf(stderr, "obuk-capture: cannot enter %s: %s\n", data.folder.c_str(), std::strerror(errno));
     return 2;
   }
   if (!StartMedia()) return 2;

@@ -12,6 +12,9 @@ struct SDL_Window;
 bool DesktopEnsureWindow();
 const char* DesktopWindowError();
 
+// The open window, for a dialog over it; null when none is open.
+SDL_Window* DesktopWindowHandle();
+
 // Closes the window (SDL's video ends too); the console is what remains.
 void DesktopCloseWindow();
 
@@ -49,5 +52,6 @@ bool DesktopTextShowing();
 void DesktopRefreshText();
 
 // Where screenshots go: $XDG_PICTURES_DIR, the pictures folder of the user's
-// user-dirs.dirs, ~/Pictures, the home folder, or the current folder; a fresh file name in it.
+// user-dirs.dirs, ~/Pictures, the home folder ($HOME, or the password database's when
+// HOME is unset), or the temporary folder, never the current one; a fresh file name in it.
 std::string DesktopScreenshotPath();

@@ -1,4 +1,7 @@
 // Where F12 puts its pictures.
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -29,20 +32,36 @@ std::string UserDirsPictures(const std::string& home) {
   return {};
 }
 
+// $HOME, or the user's entry in the password database when HOME is unset (a program
+// started with `env -i`, or by a service).
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::string buffer(size > 0 ? static_cast<size_t>(size) : 16384, '\0');
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+    return found->pw_dir;
+  return {};
+}
+
+// Never the current folder: the installed launcher starts the show in its data folder,
+// which is read-only for a user and, for root, the package's own, which a purge would
+// leave behind with a picture in it. Without any home folder the pictures go to the
+// temporary folder.
 std::string PicturesFolder() {
   std::error_code error;
   if (const char* xdg = std::getenv("XDG_PICTURES_DIR"); xdg && *xdg && fs::is_directory(xdg, error)) return xdg;
-  const char* home = std::getenv("HOME");
-  if (home && *home) {
+  const std::string home = HomeFolder();
+  if (!home.empty()) {
     const std::string fromDirs = UserDirsPictures(home);
     if (!fromDirs.empty() && fs::is_directory(fromDirs, error)) return fromDirs;
     const fs::path pictures = fs::path(home) / "Pictures";
     if (fs::is_directory(pictures, error)) return pictures.string();
-    // The installed launcher starts the show in its read-only data folder, so the home
-    // folder comes before the current one.
     if (fs::is_directory(home, error)) return home;
   }
-  return fs::current_path(error).string();
+  const fs::path temporary = fs::temp_directory_path(error);
+  return error ? "/tmp" : temporary.string();
 }
 
 }  // namespace

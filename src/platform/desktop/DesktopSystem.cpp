@@ -1,5 +1,6 @@
 // Console, 70 Hz timer, audio device and program exit on the desktop.
 #include <SDL.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -84,6 +85,8 @@ struct AudioState {
   std::condition_variable stopWake;
   bool silentRunning = false;
   int16_t silentBuffer[SilentFrames * 2] = {};
+  // No device could be opened: the show ends with the music kit's error line.
+  bool deviceMissing = false;
 };
 
 AudioState Audio;
@@ -215,6 +218,7 @@ int32_t AudioOpen(AudioPull pull) {
   if (Audio.silent) return OpenSilentDevice();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     Audio.error = SDL_GetError();
+    Audio.deviceMissing = true;
     return 0;
   }
   SDL_AudioSpec want{};
@@ -232,6 +236,7 @@ int32_t AudioOpen(AudioPull pull) {
   }
   if (!Audio.device) {
     Audio.error = SDL_GetError();
+    Audio.deviceMissing = true;
     Audio.pull = nullptr;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return 0;
@@ -290,6 +295,18 @@ void StopThreadsAtExit() {
   registered = true;
 }
 
+// Started from a desktop menu, the show has no terminal for its console line, and without
+// a sound device the window would just close after the loading picture, as if it had
+// crashed. Then a dialog over the window says what happened and how to watch without sound; it is closed
+// before the show ends as it does from a terminal. With a terminal the line is enough.
+void TellMissingSoundDevice() {
+  if (!Audio.deviceMissing || ::isatty(STDOUT_FILENO) || ::isatty(STDERR_FILENO)) return;
+  const std::string text = "OBUK found no sound device to play its music on (" + Audio.error +
+                           ").\n\nThe show is timed by its music and needs a sound device.\n"
+                           "To watch it without sound, start it from a terminal as:\n\n    obuk --no-sound";
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "OBUK: no sound device", text.c_str(), DesktopWindowHandle());
+}
+
 }  // namespace
 
 void ExitProgram(int status) {
@@ -298,6 +315,7 @@ void ExitProgram(int status) {
     // Nothing more can be said to the display; the show did not end as it should have.
     if (status == 0) status = 1;
   } else {
+    TellMissingSoundDevice();
     DesktopCloseWindow();
     SDL_Quit();
   }

@@ -455,3 +455,5 @@ int32_t ReadKey() {
 }
 
 void SetCloseHandler(CloseHandler handler) { OnClose = handler; }
+
+SDL_Window* DesktopWindowHandle() { return Window.window; }
