@@ -6,12 +6,14 @@ FUZZ_BUILD := build-fuzz
 WEB_BUILD := build-web
 PACKAGE_BUILD := build-package
 DEB_BUILD := build-deb
+WINDOWS_BUILD := build-windows
 # The clean chroot is made and entered as root.
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 PORT ?= 8000
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test build setup setup-test bench fuzz fuzz-build fuzz-smoke video package deb clean web web-build serve
+.PHONY: run test build setup setup-test bench fuzz fuzz-build fuzz-smoke video package deb clean web web-build serve \
+	windows windows-build windows-test
 
 setup:
 	@scripts/setup.sh run
@@ -35,6 +37,7 @@ test: setup-test
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory fuzz-smoke
+	@$(MAKE) --no-print-directory windows-test
 
 # The whole show as an MP4 with sound (H.264 and AAC through ffmpeg).
 video: build
@@ -84,10 +87,36 @@ web-build:
 serve: web
 	scripts/serve-web.py $(WEB_BUILD)/site $(PORT)
 
+# The Windows release, $(WINDOWS_BUILD)/obuk-VERSION-win64.zip, cross-built with MinGW-w64.
+# SDL2, libpng and libxmp are built from Debian's source packages once per build folder;
+# the data comes from the native builder.
+windows: setup
+	@scripts/setup.sh windows
+	@$(MAKE) --no-print-directory windows-build
+	cmake --build $(WINDOWS_BUILD) --target obuk_zip -j $(JOBS)
+
+windows-build:
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) --target obuk-makedata -j $(JOBS)
+	JOBS=$(JOBS) scripts/windows-deps.sh $(WINDOWS_BUILD)/deps
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/MinGW64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DOBUK_WINDOWS_DEPS=$(abspath $(WINDOWS_BUILD))/deps -DOBUK_MAKEDATA=$(abspath $(BUILD))/obuk-makedata \
+	  -DOBUK_NATIVE_BUILD=$(abspath $(BUILD)) -DOBUK_BENCH=OFF >/dev/null
+
+# The test programs and the Windows programs under Wine (in a Wine prefix of the build
+# folder), against the native build: part of `make test`.
+windows-test: windows-build
+	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The fuzz build links a libxmp of its own, built with the fuzzer's instrumentation.
 fuzz-build:
 	@if command -v clang++ >/dev/null 2>&1; then \
-	  cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DOBUK_FUZZ=ON -DOBUK_TESTS=OFF -DOBUK_BENCH=OFF && \
+	  JOBS=$(JOBS) scripts/fuzz-deps.sh $(FUZZ_BUILD)/deps && \
+	  PKG_CONFIG_PATH=$(abspath $(FUZZ_BUILD))/deps/lib/pkgconfig \
+	  cmake -S . -B $(FUZZ_BUILD) -U__pkg_config_checked_XMP -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOBUK_FUZZ=ON -DOBUK_TESTS=OFF -DOBUK_BENCH=OFF && \
 	  cmake --build $(FUZZ_BUILD) --target fuzzers -j $(JOBS); \
 	else echo "clang is not installed: no fuzzing"; fi
 
@@ -98,4 +127,4 @@ fuzz-smoke: fuzz-build
 	@if command -v clang++ >/dev/null 2>&1; then scripts/fuzz.sh $(FUZZ_BUILD) 5; fi
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(PACKAGE_BUILD) $(DEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(PACKAGE_BUILD) $(DEB_BUILD) $(WINDOWS_BUILD)

@@ -15,11 +15,15 @@
 #   tables, so a MinGW build leaves them out.
 if(NOT OBUK_SANITIZE AND NOT OBUK_FUZZ AND NOT EMSCRIPTEN)
   set(OBUK_OPTIMISED "$<NOT:$<CONFIG:Debug>>")
-  add_compile_definitions($<${OBUK_OPTIMISED}:_FORTIFY_SOURCE=2>)
-  add_compile_options($<${OBUK_OPTIMISED}:-fstack-protector-strong> $<${OBUK_OPTIMISED}:-Wformat>
-                      $<${OBUK_OPTIMISED}:-Werror=format-security>)
-  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i[3-6]86)$")
-    add_compile_options($<${OBUK_OPTIMISED}:-fstack-clash-protection>)
+  add_compile_options($<${OBUK_OPTIMISED}:-Wformat> $<${OBUK_OPTIMISED}:-Werror=format-security>)
+  # MinGW-w64 would need its libssp for the checked calls and the canaries, which the
+  # statically linked Windows programs leave out.
+  if(NOT MINGW)
+    add_compile_definitions($<${OBUK_OPTIMISED}:_FORTIFY_SOURCE=2>)
+    add_compile_options($<${OBUK_OPTIMISED}:-fstack-protector-strong>)
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i[3-6]86)$")
+      add_compile_options($<${OBUK_OPTIMISED}:-fstack-clash-protection>)
+    endif()
   endif()
   include(CheckPIESupported)
   check_pie_supported()

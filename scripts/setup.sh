@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the Debian packages the project needs, only those that are missing.
-# Usage: scripts/setup.sh [run|test|video|package|deb|latency|web]
+# Usage: scripts/setup.sh [run|test|video|package|deb|latency|web|windows]
 set -e
 # What building the programs needs; the tests and benchmarks add GoogleTest and Google
 # Benchmark (every build but the package's has them).
@@ -9,10 +9,14 @@ packages="$programs libgtest-dev libgmock-dev libbenchmark-dev"
 # The browser build: Emscripten, and dpkg-dev for the zlib, libpng and libxmp sources it
 # compiles; its tests drive Chromium through Selenium.
 web="emscripten dpkg-dev chromium chromium-driver python3-selenium"
+# The Windows build: MinGW-w64 with its zlib, dpkg-dev for the SDL2, libpng and libxmp
+# sources it compiles; its tests run under Wine (wine64 for 64-bit programs).
+windows="mingw-w64 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine wine64 unzip"
 if [ "$1" = "test" ]; then
   # Every test runs: the real-window test needs the X tools, the video tests ffmpeg,
-  # the fuzz smoke run clang, the browser tests the web set and Firefox, their second engine.
-  packages="$packages xvfb xauth xdotool ffmpeg clang libclang-rt-14-dev $web firefox-esr"
+  # the fuzz smoke run clang, the browser tests the web set and Firefox, their second
+  # engine, the Windows tests the Windows set.
+  packages="$packages xvfb xauth xdotool ffmpeg clang libclang-rt-14-dev $web firefox-esr $windows"
 fi
 if [ "$1" = "package" ]; then
   packages=$programs
@@ -37,13 +41,16 @@ fi
 if [ "$1" = "web" ]; then
   packages="$packages $web"
 fi
+if [ "$1" = "windows" ]; then
+  packages="$packages $windows"
+fi
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 updated=""
 # apt-get source needs deb-src entries for the suites the binary packages come from: made
 # from this machine's own deb entries of its release (same URIs, suites, components and
 # keys), so that a mirror, a proxy or a local archive of its own serves the sources too.
 case "$1" in
-  test|web)
+  test|web|windows)
     if ! grep -rqs '^[[:space:]]*\(deb-src\|Types:.*deb-src\)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
       codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
       entries=$("$(dirname "$0")/apt-entries.sh" | awk -v codename="$codename" '{

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/StandardDescriptors.h"
 #include "platform/desktop/Desktop.h"
 #include "show/Show.h"
 
@@ -31,6 +32,7 @@ constexpr char Usage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!KeepStandardDescriptorsOpen()) return 1;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-sound") == 0) {
       DesktopSetSilent(true);

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -6,6 +9,7 @@
 #include <vector>
 
 #include "assets/Archive.h"
+#include "base/LoadInterrupt.h"
 #include "support/TestSupport.h"
 #include "writers/ArchiveWriter.h"
 
@@ -30,6 +34,58 @@ bool CheckBytes(const std::vector<uint8_t>& fileBytes) {
 }
 
 bool CheckFiles(const std::vector<ArchiveFile>& files) { return CheckBytes(GzipBytes(BuildArchiveContent(files))); }
+
+// Content given as pieces, each some bytes followed by a run of zeros, gzipped as it
+// goes, so that a hundred megabytes of content never sit in memory.
+struct Piece {
+  std::vector<uint8_t> bytes;
+  uint64_t zeros = 0;
+};
+std::vector<uint8_t> GzipPieces(const std::vector<Piece>& pieces) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 1, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::vector<uint8_t> out;
+  std::vector<uint8_t> chunk(1 << 16);
+  const std::vector<uint8_t> zeros(1 << 20, 0);
+  const auto feed = [&](const uint8_t* bytes, size_t count, int flush) {
+    z.next_in = const_cast<uint8_t*>(bytes);
+    z.avail_in = static_cast<uInt>(count);
+    do {
+      z.next_out = chunk.data();
+      z.avail_out = static_cast<uInt>(chunk.size());
+      deflate(&z, flush);
+      out.insert(out.end(), chunk.data(), chunk.data() + (chunk.size() - z.avail_out));
+    } while (z.avail_out == 0);
+  };
+  for (const Piece& piece : pieces) {
+    feed(piece.bytes.data(), piece.bytes.size(), Z_NO_FLUSH);
+    for (uint64_t left = piece.zeros; left > 0;) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(left, zeros.size()));
+      feed(zeros.data(), n, Z_NO_FLUSH);
+      left -= n;
+    }
+  }
+  feed(nullptr, 0, Z_FINISH);
+  deflateEnd(&z);
+  return out;
+}
+
+// A directory entry's 24 bytes.
+std::vector<uint8_t> EntryBytes(const char* name, uint32_t size, uint32_t offset) {
+  std::vector<uint8_t> entry(24, 0);
+  std::memcpy(entry.data(), name, std::strlen(name));
+  PutLe32(entry, 16, size);
+  PutLe32(entry, 20, offset);
+  return entry;
+}
+
+std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+int32_t Polls = 0;
+void CountPoll() { ++Polls; }
 
 }  // namespace
 
@@ -85,6 +141,82 @@ TEST(AssetsArchive, CheckFailsOnFilesThatAreNoArchive) {
   };
   for (const auto& c : cases) EXPECT_FALSE(CheckBytes(c.file)) << c.what;
   EXPECT_FALSE(CheckArchive((TestDir() + "/missing.dat").c_str()));
+}
+
+#ifndef _WIN32  // Windows has no FIFOs, and no alarm to end a hanging open
+// What is not a regular file is refused at once, even a FIFO that nobody writes to,
+// and a loader does not wait on one put in the archive's place after the check.
+TEST(AssetsArchive, CheckRefusesWhatIsNotARegularFile) {
+  const std::string dir = TestDir();
+  ASSERT_EQ(::mkfifo((dir + "/fifo.dat").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir((dir + "/folder.dat").c_str(), 0700), 0);
+  ::alarm(10);  // an open that waits ends the test instead of hanging it
+  EXPECT_FALSE(CheckArchive((dir + "/fifo.dat").c_str()));
+  EXPECT_FALSE(CheckArchive((dir + "/folder.dat").c_str()));
+  EXPECT_FALSE(CheckArchive("/dev/zero"));
+
+  const std::string path = dir + "/obuk.dat";
+  ASSERT_TRUE(WriteFileBytes(path, GzipBytes(BuildArchiveContent({{"a", Bytes("abc")}}))));
+  ASSERT_TRUE(CheckArchive(path.c_str()));
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  char buffer[4] = {};
+  EXPECT_EQ(LoadArchiveFile("a", buffer, sizeof buffer), 0u);
+  EntryStream stream;
+  EXPECT_FALSE(OpenEntry("a", stream));
+  ::alarm(0);
+}
+#endif
+
+// A small file can hold endless content (zeros compress a thousand to one). The check
+// reads up to its far offset, 100,000,000 bytes, and finds a trailer there; entries that
+// lie past what it read are empty, instead of every loader decompressing up to them.
+// Long decompressions look for an interrupt all along.
+TEST(AssetsArchive, EntriesPastTheContentTheCheckFoundAreEmpty) {
+  constexpr uint32_t Far = 100000000;
+  constexpr uint32_t Middle = 50000000;
+  const uint32_t directory = Far - 9 - 3 * 24;
+  const std::vector<uint8_t> table = Concat(
+      Concat(EntryBytes("near", 5, 0), EntryBytes("mid", 6, Middle)), EntryBytes("past", 5, Far + 100));
+  std::vector<uint8_t> trailer = {'T', 'B', 0, 0, 3, 0, 0, 0, 0};
+  PutLe32(trailer, 5, directory);
+  const std::vector<uint8_t> file = GzipPieces({
+      {Bytes("near!"), Middle - 5},
+      {Bytes("middle"), directory - Middle - 6},
+      {Concat(table, trailer), 100},
+      {Bytes("hello"), 1 << 20},
+  });
+  ASSERT_LT(file.size(), 1000000u);
+
+  Polls = 0;
+  SetLoadInterruptCheck(CountPoll);
+  const bool checked = CheckBytes(file);
+  const int32_t checkPolls = Polls;
+  ASSERT_TRUE(checked);
+  ASSERT_EQ(ArchiveDirectory.count, 3);
+  // 100 MB read in pieces of at most 128 KB: a look after each.
+  EXPECT_GE(checkPolls, static_cast<int32_t>(Far / (128 * 1024)));
+
+  char buffer[8] = {};
+  EXPECT_EQ(LoadArchiveFile("near", buffer, sizeof buffer), 5u);
+  EXPECT_STREQ(buffer, "near!");
+  Polls = 0;
+  std::memset(buffer, 0, sizeof buffer);
+  EXPECT_EQ(LoadArchiveFile("mid", buffer, sizeof buffer), 6u);
+  EXPECT_STREQ(buffer, "middle");
+  EXPECT_GE(Polls, static_cast<int32_t>(Middle / (64 * 1024)) - 1) << "50 MB skipped in 64 KB pieces";
+
+  // The directory says 5 bytes, but they lie beyond the content as checked.
+  EXPECT_EQ(FindEntrySize("past"), 5);
+  std::memset(buffer, 0, sizeof buffer);
+  EXPECT_EQ(LoadArchiveFile("past", buffer, sizeof buffer), 0u);
+  EXPECT_STREQ(buffer, "");
+  EntryStream stream;
+  ASSERT_TRUE(OpenEntry("past", stream));
+  EXPECT_EQ(stream.entrySize, 0u);
+  EXPECT_EQ(GetEntryByte(stream), -1);
+  CloseEntry(stream);
+  SetLoadInterruptCheck(nullptr);
 }
 
 TEST(AssetsArchive, NameThatDoesNotFitIsRefusedNotCut) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -62,7 +63,15 @@ struct FakeDevice {
   double driftPpm;
   double lockFromS;  // the show holds the lock (a module loads) from here ...
   double lockMs;     // ... for this long
+  double lockEveryS = 0;  // and again this often (0: once)
 };
+
+// The start of the hold that `t` falls in or comes after most recently; -1 before the first.
+double HoldBefore(const FakeDevice& d, double t) {
+  if (t < d.lockFromS) return -1;
+  if (d.lockEveryS <= 0) return d.lockFromS;
+  return d.lockFromS + std::floor((t - d.lockFromS) / d.lockEveryS) * d.lockEveryS;
+}
 
 struct Outcome {
   std::vector<double> rowHeardS;    // when each row's first frame is heard
@@ -118,7 +127,8 @@ Outcome RunDevice(const FakeDevice& d, double seconds) {
     // while the lock is held.
     const double queue = static_cast<double>(written) - played;
     double due = t + std::max(0.0, queue - d.askAt) / rate + jitter();
-    if (due >= d.lockFromS && due < d.lockFromS + d.lockMs * 1e-3) due = d.lockFromS + d.lockMs * 1e-3;
+    const double hold = HoldBefore(d, due);
+    if (hold >= 0 && due < hold + d.lockMs * 1e-3) due = hold + d.lockMs * 1e-3;
     while (std::min(nextQuery, nextFrame) < due) {
       const bool frame = nextFrame < nextQuery;
       const double at = frame ? nextFrame : nextQuery;
@@ -146,6 +156,16 @@ TEST(AudioClock, RowsBecomeVisibleOnTheFirstFrameOnceHeardAndNeverBefore) {
       {"deep server queue, slow crystal", 48000, 1024, 3072, 40, 4, -200, 100, 0},
       {"asks with half a buffer left", 44100, 1024, 512, 1, 2, 0, 100, 0},
       {"starved while a module loads", 44100, 1024, 1024, 3, 2, 50, 4.0, 250},
+      // Held up again and again, each time for tens of milliseconds: for more than half a
+      // buffer but less than the 23 ms the device holds, so that the clock starts again
+      // from a late reading; for a little more, so that the device plays dry for a few
+      // milliseconds before it restarts; and for more than its whole queue.
+      {"held up 15 ms, often", 44100, 1024, 1024, 3, 2, 50, 1.0, 15, 0.2},
+      {"held up 30 ms, often", 44100, 1024, 1024, 3, 2, 50, 1.0, 30, 0.2},
+      {"held up 40 ms, often", 44100, 1024, 1024, 1, 1, 0, 1.0, 40, 0.25},
+      {"asking with half a buffer left, held up 20 ms, often", 44100, 1024, 512, 1, 2, 0, 1.0, 20, 0.2},
+      {"three buffers held up 60 ms, often", 48000, 512, 1024, 5, 2, 150, 1.0, 60, 0.3},
+      {"deep queue held up 50 ms, often", 48000, 1024, 3072, 40, 4, -200, 1.0, 50, 0.35},
   };
   for (const FakeDevice& d : devices) {
     SCOPED_TRACE(d.name);
@@ -158,7 +178,8 @@ TEST(AudioClock, RowsBecomeVisibleOnTheFirstFrameOnceHeardAndNeverBefore) {
       EXPECT_GE(out.rowQueryS[r], heard) << "row " << r << " seen before it is heard";
       EXPECT_GE(out.rowVisibleS[r], heard) << "row " << r << " shown before it is heard";
       // Right after a starved device restarts, the clock is a buffer behind for one callback.
-      const bool restart = heard >= d.lockFromS && heard < d.lockFromS + d.lockMs * 1e-3 + 0.05;
+      const double hold = HoldBefore(d, heard);
+      const bool restart = hold >= 0 && heard < hold + d.lockMs * 1e-3 + 0.05;
       const double slack = restart ? d.buffer / static_cast<double>(d.rate) : 0.003;
       EXPECT_LE(out.rowQueryS[r] - heard, slack + 0.001) << "row " << r << ": the clock lags";
       EXPECT_LE(out.rowVisibleS[r] - heard, 1.0 / 70 + slack) << "row " << r << " shown late";

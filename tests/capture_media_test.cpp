@@ -1,5 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -89,6 +94,20 @@ TEST(CaptureMedia, TheWavHoldsEveryTickOfVirtualTime) {
   EXPECT_EQ(Le32(wav, 40), static_cast<uint32_t>(ticks * 630 * 4));
   EXPECT_EQ(wav.size(), 44u + static_cast<size_t>(ticks) * 630 * 4);
   EXPECT_EQ(Le32(wav, 4), wav.size() - 8);
+}
+
+TEST(CaptureMedia, ClosedStandardDescriptorsLeaveTheWavAsItIs) {
+  // A descriptor closed at start must not become the WAV's, or console lines go into it.
+  const std::string dir = MakeSilentShowData("media-wav-closed");
+  const std::string capture = ShellQuote(Capture) + " --max-seconds 2 --wav ";
+  ASSERT_EQ(RunShell(capture + "open.wav", dir).status, 3);
+  const std::string open = ReadFileBytes(dir + "/open.wav");
+  ASSERT_EQ(open.size(), 44u + 141 * 630 * 4);
+  for (const char* closing : {"<&-", ">&-", "2>&-", "<&- >&- 2>&-"}) {
+    const CommandResult r = RunShell(capture + "closed.wav " + closing + "; echo $? >status.txt", dir);
+    EXPECT_EQ(ReadFileBytes(dir + "/status.txt"), "3\n") << closing;
+    EXPECT_TRUE(ReadFileBytes(dir + "/closed.wav") == open) << closing;
+  }
 }
 
 TEST(CaptureMedia, TheShowsMusicIsInTheWavAfterSilenceForTheMenu) {
@@ -192,19 +211,18 @@ TEST(CaptureFiles, ATargetIsReplacedByTheFinishedFileAndKeepsItsMode) {
   WriteFileBytes(dir + "/old.wav", {'o', 'l', 'd'});
   fs::permissions(dir + "/old.wav", fs::perms(0640));
   fs::create_directory(dir + "/real");
-  WriteFileBytes(dir + "/real/linked.wav", {'o', 'l', 'd'});
-  fs::create_symlink("real/linked.wav", dir + "/link.wav");
-  for (const char* target : {"old.wav", "link.wav", "new.wav"}) {
+  fs::create_directory_symlink("real", dir + "/linked");
+  for (const char* target : {"old.wav", "new.wav", "linked/new.wav"}) {
     const CommandResult r = RunProgram(Argv(Capture, std::string(" --max-seconds 1 --wav ") + target), dir);
     EXPECT_EQ(r.status, 3) << target << ": " << r.err;
   }
   ExpectWholeWav(dir + "/old.wav");
   EXPECT_EQ(fs::status(dir + "/old.wav").permissions() & fs::perms::all, fs::perms(0640));
-  EXPECT_TRUE(fs::is_symlink(dir + "/link.wav"));  // the link stays, its file is written
-  ExpectWholeWav(dir + "/real/linked.wav");
   ExpectWholeWav(dir + "/new.wav");
+  ExpectWholeWav(dir + "/real/new.wav");  // a linked folder is the folder it names
   EXPECT_EQ(Names(dir), (std::set<std::string>{"obuk.dat", "tsss.xm", "gosub2.xm", "greet.xm", "old.wav", "real",
-                                               "link.wav", "new.wav"}));
+                                               "linked", "new.wav"}));
+  EXPECT_EQ(Names(dir + "/real"), std::set<std::string>{"new.wav"});
 }
 
 TEST(CaptureFiles, AFailedWriteEndsTheRunAtOnceAndLeavesTheTargetAsItWas) {
@@ -212,26 +230,33 @@ TEST(CaptureFiles, AFailedWriteEndsTheRunAtOnceAndLeavesTheTargetAsItWas) {
   // fail as on a full disk. The silent show would run on to the bound of 60 s.
   REQUIRE_FFMPEG();
   const std::string dir = MakeSilentShowData("files-full");
+  // A picture of the menu's text screen takes some kilobytes: one block is too few.
+  fs::create_directory(dir + "/png");
   struct Case {
     const char* options;
     const char* target;
     const char* says;
+    const char* blocks;
   };
   const Case cases[] = {
-      {"--wav new.wav", "new.wav", "cannot write "},
-      {"--wav old.wav", "old.wav", "File too large"},
-      {"--video old.mp4", "old.mp4", "ffmpeg stopped taking the video for "},
+      {"--wav new.wav", "new.wav", "cannot write ", "400"},
+      {"--wav old.wav", "old.wav", "File too large", "400"},
+      {"--video old.mp4", "old.mp4", "ffmpeg stopped taking the video for ", "400"},
+      {"--png png --at 1", "png/0001000.png", "cannot write ", "1"},
   };
   for (const Case& c : cases) {
     WriteFileBytes(dir + "/old.wav", {'k', 'e', 'e', 'p'});
     WriteFileBytes(dir + "/old.mp4", {'k', 'e', 'e', 'p'});
+    WriteFileBytes(dir + "/png/0001000.png", {'k', 'e', 'e', 'p'});
     const std::set<std::string> before = Names(dir);
-    const CommandResult r = RunShell("ulimit -f 400 && timeout 120 " + ShellQuote(Capture) + " --max-seconds 60 " + c.options, dir);
+    const std::string limit = std::string("ulimit -f ") + c.blocks;
+    const CommandResult r = RunShell(limit + " && timeout 120 " + ShellQuote(Capture) + " --max-seconds 60 " + c.options, dir);
     EXPECT_EQ(r.status, 2) << c.options << ": " << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.options << ": " << r.err;
     EXPECT_GT(SecondsOf(r.err), 0) << r.err;
     EXPECT_LT(SecondsOf(r.err), 10) << r.err;  // at once, not at the bound
     EXPECT_EQ(Names(dir), before) << c.options;  // no temporary file is left, no new name made
+    EXPECT_EQ(Names(dir + "/png"), std::set<std::string>{"0001000.png"}) << c.options;
     if (fs::exists(dir + "/" + c.target)) {
       EXPECT_EQ(ReadFileBytes(dir + "/" + c.target), "keep") << c.options;
     }
@@ -254,9 +279,18 @@ TEST(CaptureFiles, AnInterruptEndsTheCaptureWithStatus130AndItsFilesFinished) {
   // The whole show with a video runs for a while; the signal comes two seconds in, and
   // a guard ends the capture for good should it hang.
   const std::string dir = MakeTempDir("files-interrupt");
-  for (const char* signal : {"INT", "TERM"}) {
+  // Every signal that would end the program stops it the same way: a closed terminal's
+  // HUP, QUIT, the user signals and an alarm as much as Ctrl+C. ffmpeg, in its own process
+  // group, hears none of them and is ended by the capture. (Those rows take the raw size,
+  // whose encoder finishes soonest, so that a busy machine stays inside the second.)
+  struct Case {
+    const char* signal;
+    const char* size;
+  };
+  for (const auto& [signal, size] : {Case{"INT", "1440x1080"}, Case{"TERM", "1440x1080"}, Case{"HUP", "raw"},
+                                     Case{"QUIT", "raw"}, Case{"USR1", "raw"}, Case{"ALRM", "raw"}}) {
     SCOPED_TRACE(signal);
-    const std::string command = ShellQuote(Capture) + " --data " + ShellQuote(OBUK_DATA_DIR) + " --wav w.wav --video v.mp4 2>err.txt & p=$!; "
+    const std::string command = ShellQuote(Capture) + " --data " + ShellQuote(OBUK_DATA_DIR) + " --wav w.wav --video v.mp4 --video-size " + size + " 2>err.txt & p=$!; "
                                 "sleep 2; kill -0 $p || echo 'ended before the signal'; kill -" + signal + " $p; "
                                 "(sleep 30; kill -KILL $p) >/dev/null 2>&1 & g=$!; wait $p; echo \"status $?\"; kill $g";
     const CommandResult r = RunShell(command, dir);
@@ -269,6 +303,78 @@ TEST(CaptureFiles, AnInterruptEndsTheCaptureWithStatus130AndItsFilesFinished) {
     const std::string probe = RunProgram(Argv("ffprobe", "-v error -show_entries stream=codec_name -of csv v.mp4"), dir).out;
     EXPECT_EQ(probe, "stream,h264\nstream,aac\n");
     EXPECT_EQ(Names(dir), (std::set<std::string>{"err.txt", "w.wav", "v.mp4"}));
+  }
+}
+
+// Runs the capture with its stdout on a pipe that is already full, so that its first
+// console line waits; sends `signal` once it does and then reads the pipe empty. Its exit
+// status (-1 when it ended by a signal or never came to wait), and its stderr in `err`.
+int InterruptWhileTheStartWaits(const std::vector<std::string>& argv, const std::string& dir, int signal, std::string& err) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return -1;
+  ::fcntl(out[1], F_SETFL, O_NONBLOCK);
+  static const char Zeros[4096] = {};
+  while (::write(out[1], Zeros, sizeof Zeros) > 0) {
+  }
+  while (::write(out[1], Zeros, 1) > 0) {  // the last bytes of room
+  }
+  ::fcntl(out[1], F_SETFL, 0);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const std::string errPath = dir + "/err.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  if (spawned != 0) {
+    ::close(out[0]);
+    return -1;
+  }
+  // Waiting in write(1, ...): system call 1 on descriptor 1, as /proc tells.
+  const std::string syscall = "/proc/" + std::to_string(pid) + "/syscall";
+  bool waiting = false;
+  for (int i = 0; i < 600 && !waiting; ++i) {
+    waiting = ReadFileBytes(syscall).rfind("1 0x1 ", 0) == 0;
+    if (!waiting) ::usleep(100000);
+  }
+  ::kill(pid, waiting ? signal : SIGKILL);
+  char buffer[65536];
+  while (::read(out[0], buffer, sizeof buffer) > 0) {
+  }
+  ::close(out[0]);
+  int raw = 0;
+  while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+  }
+  err = ReadFileBytes(errPath);
+  fs::remove(errPath);
+  return waiting && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+TEST(CaptureFiles, AnInterruptWhileTheStartWaitsIsStatus130AndTheStatusLineSaysSo) {
+  // Before the show has shown anything: a check that then fails ends the show, and a clip
+  // not yet begun has no file to finish; neither changes what the interrupt asked for.
+  struct Case {
+    const char* options;
+    bool damagedArchive;
+    int signal;
+  };
+  for (const Case& c : {Case{"", true, SIGINT}, Case{"--from 100 --to 200 --wav w.wav", false, SIGHUP}}) {
+    SCOPED_TRACE(c.options);
+    const std::string dir = MakeSilentShowData("files-interrupt-start");
+    if (c.damagedArchive) WriteFileBytes(dir + "/obuk.dat", {'n', 'o', 't', ' ', 'g', 'z', 'i', 'p'});
+    const std::set<std::string> before = Names(dir);
+    std::string err;
+    EXPECT_EQ(InterruptWhileTheStartWaits(Argv(Capture, c.options), dir, c.signal, err), 130) << err;
+    EXPECT_NE(err.find("obuk-capture: interrupted\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("obuk-capture: status 130 after"), std::string::npos) << err;
+    EXPECT_EQ(Names(dir), before);
   }
 }
 

@@ -135,10 +135,13 @@ TEST(CaptureOptions, MistakesEndWithOneLineAndStatus2BeforeAnythingRuns) {
   ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
   fs::create_directory(dir + "/folder");
   fs::create_symlink(dir + "/nothing", dir + "/broken");
-  const std::set<std::string> before = {"obuk.dat", "tsss.xm", "gosub2.xm", "greet.xm", "pipe", "folder", "broken"};
+  // A target that is a link is refused, so that no file it names is replaced by a capture.
+  fs::create_symlink(dir + "/greet.xm", dir + "/link.wav");
+  const std::string longName(300, 'x');
+  const std::set<std::string> before = {"obuk.dat", "tsss.xm", "gosub2.xm", "greet.xm", "pipe", "folder", "broken", "link.wav"};
   struct Case {
-    const char* options;
-    const char* says;  // a part of the one line on stderr
+    std::string options;
+    std::string says;  // a part of the one line on stderr
   };
   const Case cases[] = {
       {"--bogus", "unknown option '--bogus'; try 'obuk-capture --help'"},
@@ -168,6 +171,12 @@ TEST(CaptureOptions, MistakesEndWithOneLineAndStatus2BeforeAnythingRuns) {
       {"--png out --at 1,,2", "single commas"},
       {"--png out --at 1e9", "beyond"},
       {"--png out --every 0", "at least 0.001"},
+      {"--max-seconds 1 --png out --every 0.0005", "at least 0.001"},
+      {"--max-seconds 1 --png out --every 0.000999", "at least 0.001"},
+      {"--max-seconds 10 --png out --at 5 --from 6", "--at 5.000 lies before the clip (--from 6.000)"},
+      {"--png out --at 2,7.5 --to 7.25", "--at 7.500 lies after the clip (--to 7.250)"},
+      {"--max-seconds 1 --mode ''", "--mode needs a mode name"},
+      {"--max-seconds 1 --mode=", "--mode needs a mode name"},
       {"--from 5 --to 5", "--to must come after --from"},
       {"--from 5 --to 4", "--to must come after --from"},
       {"--to 0", "positive"},
@@ -190,9 +199,16 @@ TEST(CaptureOptions, MistakesEndWithOneLineAndStatus2BeforeAnythingRuns) {
       {"--wav pipe", "is a pipe: give a new name or a regular file"},
       {"--video pipe", "is a pipe"},
       {"--wav broken", "is a link to nothing"},
+      {"--max-seconds 1 --wav link.wav", "/link.wav is a symbolic link"},
+      {"--max-seconds 1 --video link.wav", "/link.wav is a symbolic link"},
       {"--wav missing/x.wav", "there is no folder"},
       {"--wav same.mp4 --video same.mp4", "--wav and --video name the same file"},
       {"--wav ./same.mp4 --video folder/../same.mp4", "the same file"},
+      // Names the system refuses are reported, not thrown.
+      {"--png " + longName + " --at 1", "cannot make the folder " + longName.substr(0, 20)},
+      {"--png folder/" + longName + "/deeper --at 1", "File name too long"},
+      {"--png obuk.dat --at 1", "cannot make the folder obuk.dat"},
+      {"--max-seconds 1 --wav " + longName + ".wav", "cannot reach "},
   };
   for (const Case& c : cases) {
     // The options as a shell reads them, so that a row can hold a quoted word with a blank.

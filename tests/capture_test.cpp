@@ -55,6 +55,77 @@ TEST(Capture, PicturesAreNamedByVirtualMillisecondsUpToTheBound) {
   EXPECT_EQ(bytes.substr(16, 8), std::string("\0\0\x02\x80\0\0\x01\x90", 8));
 }
 
+TEST(Capture, TimesThatBinaryFractionsCannotHoldAreTheirMilliseconds) {
+  // 1.001 and 2.002 are a hair below their thousandths as doubles: the names and the steps
+  // are still whole milliseconds.
+  const std::string dir = MakeSilentShowData("capture-decimal-every");
+  const CommandResult r = RunProgram(Argv(Capture, "--max-seconds 3 --png png --every 1.001"), dir);
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_EQ(Names(dir + "/png"), (std::set<std::string>{"0000000.png", "0001001.png", "0002002.png", "0003003.png"}));
+
+  // 32.3 s is tick 2261 exactly, and 32.3 as a double a hair below it: its picture is that
+  // of tick 2261 (as at 32.31 s), not of tick 2260 (as at 32.29 s), and the title part
+  // draws a new picture at every tick there.
+  const std::string data = MakeTempDir("capture-decimal-at");
+  const CommandResult at = RunProgram({Capture, "--data", OBUK_DATA_DIR, "--max-seconds", "33", "--png", data + "/png",
+                                       "--at", "32.29,32.3,32.31"}, data);
+  EXPECT_EQ(at.status, 3) << at.err;
+  ASSERT_EQ(Names(data + "/png"), (std::set<std::string>{"0032290.png", "0032300.png", "0032310.png"}));
+  const std::string tick2261 = ReadFileBytes(data + "/png/0032310.png");
+  EXPECT_TRUE(ReadFileBytes(data + "/png/0032300.png") == tick2261);
+  EXPECT_FALSE(ReadFileBytes(data + "/png/0032290.png") == tick2261);
+}
+
+TEST(Capture, PicturesAskedForPastTheRunsEndAreStatus2WithALine) {
+  // With the show's data, "20:Escape,21:y" quits at 21 s with status 0; the silent show
+  // runs to its bound.
+  const std::string real = std::string("--data ") + OBUK_DATA_DIR + " --keys 20:Escape,21:y --png png ";
+  const std::string silent = MakeSilentShowData("capture-after-end");
+  struct Case {
+    std::string options;
+    int status;
+    std::set<std::string> written;
+    const char* says;  // nullptr: no such line
+  };
+  const Case cases[] = {
+      {real + "--at 10,30", 2, {"0010000.png"}, "before the picture at 30.000: no 0030000.png\n"},
+      {real + "--from 25 --every 1", 2, {}, "before the picture at 25.000: no 0025000.png\n"},
+      {"--max-seconds 2 --png png --at 1,5", 2, {"0001000.png"}, "before the picture at 5.000: no 0005000.png\n"},
+      // A period goes on past any end: the pictures it had time for are all it asks.
+      {real + "--at 10 --every 5", 0, {"0000000.png", "0005000.png", "0010000.png", "0015000.png", "0020000.png"},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::string dir = MakeTempDir("capture-after-end-run");
+    const std::string folder = c.options.find("--data") == 0 ? dir : silent;
+    fs::remove_all(folder + "/png");
+    const CommandResult r = RunProgram(Argv(Capture, c.options), folder);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find("obuk-capture: status " + std::to_string(c.status) + " after"), std::string::npos) << r.err;
+    if (c.says) {
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.err.find("before the picture"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Names(folder + "/png"), c.written);
+  }
+}
+
+TEST(Capture, AConsoleOrTraceThatCannotBeWrittenIsStatus2) {
+  const std::string dir = MakeSilentShowData("capture-console-full");
+  const std::string capture = ShellQuote(Capture);
+  for (const std::string& command : {capture + " --max-seconds 2 >/dev/full", capture + " --max-seconds 2 --trace 2>/dev/full",
+                                     capture + " --help >/dev/full", capture + " --version >/dev/full"}) {
+    const CommandResult r = RunProgram({"sh", "-c", command}, dir);
+    EXPECT_EQ(r.status, 2) << command << ": " << r.err;
+  }
+  // The line says so where stderr still works, and the status line agrees.
+  const CommandResult r = RunProgram({"sh", "-c", capture + " --max-seconds 2 >/dev/full"}, dir);
+  EXPECT_NE(r.err.find("obuk-capture: cannot write the standard output\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("obuk-capture: status 2 after"), std::string::npos) << r.err;
+}
+
 TEST(Capture, RunsAreIdenticalAndTheTraceReadsAsLines) {
   const std::string dir = MakeSilentShowData("capture-twice");
   // The menu takes its first four seconds; the show starts after it.

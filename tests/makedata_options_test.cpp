@@ -19,6 +19,12 @@ const int IconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 size_t Lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
+std::set<std::string> Names(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
 // --help and --version answer on stdout with status 0; every mistake in the options
 // gives one line on stderr that points to --help, status 2, and writes nothing.
 TEST(MakeDataOptions, HelpVersionAndMistakes) {
@@ -78,14 +84,50 @@ TEST(MakeDataOptions, MakesAMissingFolderWithItsParents) {
 TEST(MakeDataOptions, AFolderThatCannotBeMadeFailsWithStatusOne) {
   const std::string dir = MakeTempDir("makedata-blocked");
   WriteFileBytes(dir + "/plain", {1, 2, 3});
-  for (const char* target : {"plain", "plain/below"}) {
-    SCOPED_TRACE(target);
-    const CommandResult run = RunProgram({MakeData, target}, dir);
+  // Names the system refuses are reported like any other folder that cannot be made.
+  const std::string longName(300, 'x');
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"plain"}, "plain"},
+      {{"plain/below"}, "plain"},
+      {{longName}, "File name too long"},
+      {{"deeper/" + longName + "/data"}, "File name too long"},
+      {{"--icons", longName}, "File name too long"},
+      {{"--icons", "plain"}, "plain"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {MakeData};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    SCOPED_TRACE(::testing::PrintToString(c.arguments).substr(0, 40));
+    const CommandResult run = RunProgram(argv, dir);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(Lines(run.err), 1u) << run.err;
-    EXPECT_NE(run.err.find("plain"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
   }
   EXPECT_EQ(ReadFileBytes(dir + "/plain"), std::string("\1\2\3"));
+  EXPECT_EQ(Names(dir), (std::set<std::string>{"plain", "deeper"}));  // the parents that could be made
+}
+
+TEST(MakeDataOptions, AFileThatCannotBeWrittenLeavesTheOldOneWholeAndNoPartOfTheNew) {
+  // A file size limit of 1.5 MB (3000 blocks of 512 bytes) fails the 1.9 MB archive, the
+  // first file written, as a full disk would.
+  const std::string dir = MakeTempDir("makedata-full");
+  fs::create_directory(dir + "/old");
+  for (const char* file : DataFiles) fs::copy_file(fs::path(OBUK_DATA_DIR) / file, fs::path(dir) / "old" / file);
+  WriteFileBytes(dir + "/old/obuk.dat", {'k', 'e', 'e', 'p'});
+  for (const char* folder : {"old", "new"}) {
+    SCOPED_TRACE(folder);
+    const CommandResult run =
+        RunProgram({"sh", "-c", "ulimit -f 3000 && exec " + ShellQuote(MakeData) + " " + folder}, dir);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, std::string("obuk-makedata: cannot write ") + folder + "/obuk.dat: File too large\n");
+  }
+  EXPECT_EQ(ReadFileBytes(dir + "/old/obuk.dat"), "keep");
+  EXPECT_EQ(Names(dir + "/old"), (std::set<std::string>{"obuk.dat", "tsss.xm", "gosub2.xm", "greet.xm"}));
+  EXPECT_TRUE(fs::is_empty(dir + "/new"));
 }
 
 struct RgbaPicture {

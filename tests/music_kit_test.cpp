@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "platform/TextScreen.h"
 #include "platform/virtual/VirtualPlatform.h"
 #include "support/TestSupport.h"
+#include "support/TinyModules.h"
 #include "writers/ArchiveWriter.h"
 #include "writers/XmWriter.h"
 
@@ -292,168 +294,21 @@ TEST_F(MusicKit, ADeviceFarBehindTheMixerStillNeverShowsARowEarly) {
 
 // ---- other formats ------------------------------------------------------------------
 
-// Little files written byte by byte.
-struct Bytes {
-  std::vector<uint8_t> b;
-  explicit Bytes(size_t size) : b(size, 0) {}
-  void Text(size_t at, const char* text) { std::memcpy(b.data() + at, text, std::strlen(text)); }
-  void U16(size_t at, uint32_t v) {
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-  }
-  void U32(size_t at, uint32_t v) {
-    U16(at, v & 0xFFFF);
-    U16(at + 2, v >> 16);
-  }
-  void Append(const std::vector<uint8_t>& more) { b.insert(b.end(), more.begin(), more.end()); }
-};
-
-// 64 samples of a square wave, signed or offset by 128.
-std::vector<uint8_t> Square(bool offset) {
-  std::vector<uint8_t> s;
-  for (int i = 0; i < 64; ++i) s.push_back(static_cast<uint8_t>((i < 32 ? 60 : -60) + (offset ? 128 : 0)));
-  return s;
-}
-
-// Each format's module: two patterns played in order, each a note on row 0 and a
-// pattern break on row 3 (four rows of 0.12 s at speed 6 and 125 BPM), so the song
-// position goes 0, 1, 0, ... every 0.48 s. S3M and IT carry a W effect on row 1, which
-// in those formats is no sync value.
-
-std::vector<uint8_t> TinyMod() {
-  Bytes m(1084);
-  m.Text(0, "tiny mod");
-  // Sample 1: 32 words, volume 64, looped whole (lengths are big-endian words).
-  m.b[20 + 22] = 0;
-  m.b[20 + 23] = 32;
-  m.b[20 + 25] = 64;
-  m.b[20 + 29] = 32;
-  m.b[950] = 2;  // song length
-  m.b[952] = 0;
-  m.b[953] = 1;
-  m.Text(1080, "M.K.");
-  for (int pattern = 0; pattern < 2; ++pattern) {
-    std::vector<uint8_t> cells(64 * 4 * 4, 0);
-    // Row 0, channel 0: sample 1 at period 428; row 3, channel 1: D00.
-    cells[0] = 0x01;
-    cells[1] = 0xAC;
-    cells[2] = 0x10;
-    cells[3 * 16 + 4 + 2] = 0x0D;
-    m.Append(cells);
-  }
-  m.Append(Square(false));
-  return m.b;
-}
-
-std::vector<uint8_t> TinyS3m() {
-  Bytes m(256);
-  m.Text(0, "tiny s3m");
-  m.b[28] = 0x1A;
-  m.b[29] = 16;
-  m.U16(32, 2);       // orders
-  m.U16(34, 1);       // instruments
-  m.U16(36, 2);       // patterns
-  m.U16(40, 0x1320);  // made by Scream Tracker 3.20
-  m.U16(42, 2);       // unsigned samples
-  m.Text(44, "SCRM");
-  m.b[48] = 64;    // global volume
-  m.b[49] = 6;     // speed
-  m.b[50] = 125;   // tempo
-  m.b[51] = 0xB0;  // stereo, master volume 48
-  for (int c = 0; c < 32; ++c) m.b[64 + c] = c == 0 ? 0 : c == 1 ? 8 : 255;
-  m.b[96] = 0;
-  m.b[97] = 1;
-  m.U16(98, 112 / 16);   // the instrument at 112
-  m.U16(100, 256 / 16);  // pattern 0 at 256
-  m.U16(102, 320 / 16);  // pattern 1 at 320
-  // The instrument: a looped sample of 64 bytes at 192.
-  m.b[112] = 1;
-  m.U16(112 + 14, 192 / 16);
-  m.U32(112 + 16, 64);
-  m.U32(112 + 24, 64);
-  m.b[112 + 28] = 64;
-  m.b[112 + 31] = 1;
-  m.U32(112 + 32, 8363);
-  m.Text(112 + 76, "SCRS");
-  std::memcpy(m.b.data() + 192, Square(true).data(), 64);
-  // Patterns: a note (C-4, instrument 1) in channel 0 on row 0, W31 in channel 1 on
-  // row 1, C00 on row 3; each row ends with a 0.
-  const std::vector<uint8_t> rows = {0x20, 0x40, 1, 0, 0x81, 23, 0x31, 0, 0, 0x81, 3, 0, 0};
-  for (size_t at : {256u, 320u}) {
-    std::vector<uint8_t> packed(rows);
-    packed.resize(packed.size() + 60, 0);  // rows 4 to 63
-    Bytes pattern(2);
-    pattern.U16(0, static_cast<uint32_t>(packed.size() + 2));
-    pattern.Append(packed);
-    m.b.resize(at);
-    m.Append(pattern.b);
-  }
-  return m.b;
-}
-
-std::vector<uint8_t> TinyIt() {
-  Bytes m(288);
-  m.Text(0, "IMPM");
-  m.Text(4, "tiny it");
-  m.U16(30, 0x1004);
-  m.U16(32, 3);  // orders
-  m.U16(36, 1);  // samples, no instruments
-  m.U16(38, 2);  // patterns
-  m.U16(40, 0x0214);
-  m.U16(42, 0x0200);
-  m.U16(44, 1);  // stereo
-  m.b[48] = 128;  // global volume
-  m.b[49] = 48;   // mix volume
-  m.b[50] = 6;    // speed
-  m.b[51] = 125;  // tempo
-  m.b[52] = 128;  // separation
-  for (int c = 0; c < 64; ++c) {
-    m.b[64 + c] = c < 2 ? 32 : 32 + 128;
-    m.b[128 + c] = 64;
-  }
-  m.b[192] = 0;
-  m.b[193] = 1;
-  m.b[194] = 255;
-  m.U32(195, 208);  // the sample header
-  m.U32(199, 352);  // pattern 0
-  m.U32(203, 352 + 80);
-  m.Text(208, "IMPS");
-  m.b[208 + 17] = 64;    // global volume
-  m.b[208 + 18] = 0x11;  // a sample, looped, 8-bit
-  m.b[208 + 19] = 64;
-  m.b[208 + 46] = 1;  // signed
-  m.U32(208 + 48, 64);
-  m.U32(208 + 56, 64);
-  m.U32(208 + 60, 8363);
-  m.U32(208 + 72, 288);
-  m.Append(Square(false));
-  // Note C-5 with sample 1 in channel 1 on row 0, W31 in channel 2 on row 1, C00 on
-  // row 3; a 0 ends each row.
-  const std::vector<uint8_t> rows = {0x81, 0x03, 60, 1, 0, 0x82, 0x08, 23, 0x31, 0, 0, 0x82, 0x08, 3, 0, 0};
-  for (int pattern = 0; pattern < 2; ++pattern) {
-    std::vector<uint8_t> packed(rows);
-    packed.resize(packed.size() + 60, 0);
-    Bytes header(8);
-    header.U16(0, static_cast<uint32_t>(packed.size()));
-    header.U16(2, 64);
-    header.Append(packed);
-    m.b.resize(static_cast<size_t>(352 + pattern * 80));
-    m.Append(header.b);
-  }
-  return m.b;
-}
-
 struct FormatCase {
   const char* file;
   ModuleFormat format;
   std::vector<uint8_t> (*write)();
+  bool sounds;
 };
 const FormatCase Formats[] = {
-    {"tiny.mod", ModuleFormat::Mod, TinyMod},
-    {"tiny.s3m", ModuleFormat::S3m, TinyS3m},
-    {"tiny.it", ModuleFormat::It, TinyIt},
+    {"tiny.mod", ModuleFormat::Mod, TinyMod, true},
+    {"cut.mod", ModuleFormat::Mod, TinyModCutShort, true},
+    {"song.mod", ModuleFormat::Mod, TinyModSongOnly, false},
+    {"tiny.s3m", ModuleFormat::S3m, TinyS3m, true},
+    {"tiny.it", ModuleFormat::It, TinyIt, true},
 };
 
+// A module whose looped sample lacks its data (a file cut short) plays, that sample silent.
 TEST_F(MusicKit, ModS3mAndItPlayWithoutSyncValues) {
   for (const FormatCase& c : Formats) {
     SCOPED_TRACE(c.file);
@@ -472,7 +327,10 @@ TEST_F(MusicKit, ModS3mAndItPlayWithoutSyncValues) {
     EXPECT_EQ(Status().loopCount, 1u);
     int32_t peak = 0;
     for (const int16_t s : Pulled) peak = std::max(peak, std::abs(static_cast<int32_t>(s)));
-    EXPECT_GT(peak, 1000);  // and it sounds
+    if (c.sounds)
+      EXPECT_GT(peak, 1000);  // and it sounds
+    else
+      EXPECT_EQ(peak, 0);
     StopMusic();
   }
 }
@@ -494,12 +352,32 @@ TEST(MusicFormats, ModulesAreKnownByTheirFirstBytes) {
       {at(0, "IMPM", 4), ModuleFormat::It},
       {at(44, "SCRM", 48), ModuleFormat::S3m},
       {at(44, "SCRM", 47), ModuleFormat::None},  // cut inside its tag
+      // Every tag a MOD is known by: ProTracker's and NoiseTracker's, StarTrekker's,
+      // Octalyser's, Oktalyzer's, and FastTracker's channel counts.
       {at(1080, "M.K.", 1084), ModuleFormat::Mod},
+      {at(1080, "M!K!", 1084), ModuleFormat::Mod},
+      {at(1080, "M&K!", 1084), ModuleFormat::Mod},
+      {at(1080, "N.T.", 1084), ModuleFormat::Mod},
+      {at(1080, "FLT4", 1084), ModuleFormat::Mod},
       {at(1080, "FLT8", 1084), ModuleFormat::Mod},
+      {at(1080, "CD61", 1084), ModuleFormat::Mod},
+      {at(1080, "CD81", 1084), ModuleFormat::Mod},
+      {at(1080, "OKTA", 1084), ModuleFormat::Mod},
+      {at(1080, "OCTA", 1084), ModuleFormat::Mod},
+      {at(1080, "1CHN", 1084), ModuleFormat::Mod},
       {at(1080, "6CHN", 1084), ModuleFormat::Mod},
+      {at(1080, "8CHN", 1084), ModuleFormat::Mod},
+      {at(1080, "9CHN", 1084), ModuleFormat::Mod},
       {at(1080, "0CHN", 1084), ModuleFormat::None},
+      {at(1080, "10CH", 1084), ModuleFormat::Mod},
+      {at(1080, "16CH", 1084), ModuleFormat::Mod},
       {at(1080, "32CH", 1084), ModuleFormat::Mod},
+      {at(1080, "00CH", 1084), ModuleFormat::None},
       {at(1080, "33CH", 1084), ModuleFormat::None},
+      {at(1080, "10CHN", 1085), ModuleFormat::Mod},  // only four bytes are the tag
+      {at(1080, "A0CH", 1084), ModuleFormat::None},
+      {at(1080, "FLT5", 1084), ModuleFormat::None},
+      {at(1080, "m.k.", 1084), ModuleFormat::None},  // tags are case-sensitive
       {at(1080, "M.K.", 1083), ModuleFormat::None},
       {at(1080, "M.K!", 1084), ModuleFormat::None},
       {{}, ModuleFormat::None},
@@ -509,6 +387,9 @@ TEST(MusicFormats, ModulesAreKnownByTheirFirstBytes) {
 
 // Kit failures print the kit's line and end the program with status 0.
 void FailingRun(const char* first, const char* second) {
+#ifndef _WIN32
+  ::alarm(10);  // a load that waits (for a FIFO's writer) fails instead of hanging
+#endif
   VirtualSetConsoleEcho(false);
   VirtualSetConsoleListener([](const char* bytes, size_t count) { std::fwrite(bytes, 1, count, stderr); });
   StartMusic(first);
@@ -530,6 +411,43 @@ TEST_F(MusicKit, FailuresEndWithTheKitLine) {
               "MIDAS error: 'bad.xm' is not an XM, MOD, S3M or IT module\n");
   EXPECT_EXIT(FailingRun("short.mod", nullptr), ::testing::ExitedWithCode(0),
               "MIDAS error: 'short.mod' is not a MOD module the player can read\n");
+  // An S3M tag in a file that the player would read as another format ("FEST" makes it
+  // His Master's Noise) is no S3M.
+  std::vector<uint8_t> otherFormat = TinyMod();
+  std::memcpy(otherFormat.data() + 44, "SCRM", 4);
+  std::memcpy(otherFormat.data() + 1080, "FEST", 4);
+  WriteBytes("fest.s3m", otherFormat);
+  EXPECT_EXIT(FailingRun("fest.s3m", nullptr), ::testing::ExitedWithCode(0),
+              "MIDAS error: 'fest.s3m' is not an S3M module the player can read\n");
+  // A MOD that no loader of the player reads ("OKTA" is a tag only the kit knows) runs
+  // the player's tests of all its formats. Those of MED and PSM files would take a title
+  // length of -1 from these and read the rest of the file into a small buffer.
+  const auto putBe32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+  };
+  std::vector<uint8_t> med = TinyMod();
+  std::memcpy(med.data(), "MMD3", 4);
+  putBe32(med, 32, 100);        // the expansion data at 100 ...
+  putBe32(med, 144, 200);       // ... names a title at 200
+  putBe32(med, 148, 0xFFFFFFFF);  // of -1 bytes
+  std::vector<uint8_t> psm = TinyMod();
+  std::memcpy(psm.data(), "PSM \0\0\0\0FILE\0\0\0\0\0\0\0\0TITL\xFF\xFF\xFF\xFF", 28);
+  for (std::vector<uint8_t>* title : {&med, &psm}) {
+    std::memcpy(title->data() + 1080, "OKTA", 4);
+    WriteBytes("title.mod", *title);
+    EXPECT_EXIT(FailingRun("title.mod", nullptr), ::testing::ExitedWithCode(0),
+                "MIDAS error: 'title.mod' is not a MOD module the player can read\n")
+        << std::string(title->begin(), title->begin() + 4);
+  }
+#ifndef _WIN32  // Windows has no FIFOs
+  // What is not a regular file is refused at once, even a FIFO that nobody writes to.
+  ASSERT_EQ(::mkfifo((dir_ + "/fifo.xm").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir((dir_ + "/folder.xm").c_str(), 0700), 0);
+  EXPECT_EXIT(FailingRun("fifo.xm", nullptr), ::testing::ExitedWithCode(0),
+              "\n          MIDAS error: module file 'fifo.xm' is not a regular file\n");
+  EXPECT_EXIT(FailingRun("ok.xm", "folder.xm"), ::testing::ExitedWithCode(0),
+              "\n          MIDAS error: module file 'folder.xm' is not a regular file\n");
+#endif
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // with a crash, a hang or a sanitizer report. Damage comes from fixed seeds, so every
 // run is the same and has one outcome.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -102,6 +103,17 @@ void CutFile(const fs::path& path, double keep) {
   Bytes bytes = ReadBytes(path);
   bytes.resize(static_cast<size_t>(static_cast<double>(bytes.size()) * keep));
   WriteFileBytes(path.string(), bytes);
+}
+
+void MakeFifo(const fs::path& path) {
+  fs::remove(path);
+#ifdef _WIN32
+  // Windows has no FIFOs: a folder in the file's place is the other thing that is not a
+  // regular file.
+  EXPECT_TRUE(fs::create_directory(path)) << path;
+#else
+  EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+#endif
 }
 
 void FlipBytes(Bytes& bytes, uint32_t seed, size_t count, size_t from = 0) {
@@ -258,6 +270,10 @@ const Damage Damages[] = {
        });
      },
      nullptr, Finished},
+    // Names that are no regular files: a FIFO would block the open until someone writes.
+    {"archive-a-fifo", Intact, [](const std::string& dir) { MakeFifo(fs::path(dir) / "obuk.dat"); }, CheckRefused},
+    {"first-module-a-fifo", Intact, [](const std::string& dir) { MakeFifo(fs::path(dir) / "tsss.xm"); },
+     {0, CheckOk + "\n          MIDAS error: module file 'tsss.xm' is not a regular file\n"}},
     {"first-module-cut-short", Intact, [](const std::string& dir) { CutFile(fs::path(dir) / "tsss.xm", 0.5); },
      Finished},
     {"first-module-header-only", Intact, [](const std::string& dir) { CutFile(fs::path(dir) / "tsss.xm", 0.01); },

@@ -241,6 +241,29 @@ TEST(Window, LosingTheDisplayEndsTheShowAsAQuit) {
   }
 }
 
+// Another program can make the window as large as X allows, whatever the window manager
+// is asked; without one (as here) nothing stops it. The window is made no larger than
+// 8,192 x 8,192, of the same shape, and the show goes on.
+TEST(Window, AWindowMadeHugeIsMadeSmallerAndTheShowGoesOn) {
+  REQUIRE_X();
+  const CommandResult r = RunShowInWindow("window-huge", "SDL_AUDIODRIVER=dummy", "",
+                                          "xdotool windowsize \"$wid\" 32767 32767\n"
+                                          "sleep 2\n"
+                                          "xdotool getwindowgeometry \"$wid\" >&2\n"
+                                          "xdotool key --window \"$wid\" Return\n"
+                                          "sleep 3\n"
+                                          // Frames of 64 megapixels are slow to draw in software.
+                                          "xdotool windowsize \"$wid\" 640 480\n"
+                                          "sleep 2\n"
+                                          "xdotool key --window \"$wid\" Escape\n"
+                                          "sleep 1\n"
+                                          "xdotool key --window \"$wid\" y\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(QuitLine), std::string::npos) << r.out << r.err;
+  EXPECT_NE(r.err.find("Geometry: 8192x8192\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+}
+
 // Without any display the menu runs unseen and takes its default; the window's reason is
 // printed once, with the display error, and no line comes before the fallback is tried.
 // (Standard error goes into the same stream as the console, to keep the order.)

@@ -1,8 +1,13 @@
 #include "assets/Archive.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include "base/LoadInterrupt.h"
+#include "base/RegularFile.h"
 
 ArchiveDirectoryRecord ArchiveDirectory;
 char ArchivePath[ArchivePathCapacity];
@@ -49,6 +54,47 @@ void DropKeptStream() {
   Kept = KeptStream{};
 }
 
+// Where the content ends as the check found it: the end of the stream, or the far
+// offset when it runs on. Nothing lies beyond for an entry to hold, so no read or seek
+// goes there; a hostile archive (a small file of endless zeros) would otherwise make
+// every loader decompress gigabytes on its way to an entry.
+uint64_t ContentEnd = 0;
+
+// The archive as a gz read stream. Only a regular file: a FIFO would block the open
+// until someone writes to it, and a device could stream forever.
+gzFile OpenArchiveStream(const char* fileName) {
+  bool notRegular = false;
+  const int fd = OpenRegularFile(fileName, notRegular);
+  if (fd < 0) return nullptr;
+  gzFile file = gzdopen(fd, "rb");
+  if (!file) {
+    ::close(fd);
+    return nullptr;
+  }
+  // Larger reads than zlib's default make the decompression up to an entry cheaper.
+  gzbuffer(file, 1 << 16);
+  return file;
+}
+
+// Moves a read stream to `target` (at most ContentEnd) by decompressing up to it piece
+// by piece, looking for an interrupt after each piece: zlib's own seek does it in one
+// call that can take long. Back means from the start again, as for zlib.
+void SkipTo(gzFile file, uint64_t target) {
+  static uint8_t scratch[1 << 16];
+  z_off_t at = gztell(file);
+  if (at < 0 || static_cast<uint64_t>(at) > target) {
+    if (gzrewind(file) != 0) return;
+    at = 0;
+  }
+  while (target - static_cast<uint64_t>(at) > sizeof scratch) {
+    const int got = gzread(file, scratch, sizeof scratch);
+    if (got <= 0) return;  // the stream ends (or fails) before: reads give nothing more
+    at += got;
+    PollLoadInterrupt();
+  }
+  gzseek(file, static_cast<z_off_t>(target), SEEK_SET);
+}
+
 // Bytes of the content's end that the check keeps while it runs through the stream:
 // the trailer, and the directory when it lies there (the builder puts it right
 // before the trailer), so that neither needs a second pass from the start.
@@ -56,14 +102,15 @@ constexpr size_t TailBytes = 1 << 16;
 
 }  // namespace
 
+void CloseArchive() { DropKeptStream(); }
+
 bool CheckArchive(const char* fileName) {
   DropKeptStream();
   ++CheckGeneration;
   // Cut to fit, the name would open some other file, or none, at every later load.
   if (strnlen(fileName, ArchivePathCapacity) >= ArchivePathCapacity) return false;
-  gzFile file = gzopen(fileName, "rb");
+  gzFile file = OpenArchiveStream(fileName);
   if (!file) return false;
-  gzbuffer(file, 1 << 16);
   // The archive is one gzip stream; zlib would pass any other file through unchanged,
   // and such a file is not an archive.
   if (gzdirect(file)) {
@@ -86,6 +133,7 @@ bool CheckArchive(const char* fileName) {
     if (got <= 0) break;
     kept += static_cast<size_t>(got);
     end += static_cast<uint64_t>(got);
+    PollLoadInterrupt();
   }
   int error = Z_OK;
   gzerror(file, &error);
@@ -114,9 +162,11 @@ bool CheckArchive(const char* fileName) {
       const size_t available = std::min(tableBytes, kept - from);
       std::memcpy(table, tail + from, available);
     }
-  } else if (gzseek(file, static_cast<z_off_t>(directoryOffset), SEEK_SET) >= 0) {
+  } else {
+    SkipTo(file, directoryOffset);
     gzread(file, table, static_cast<unsigned>(tableBytes));
   }
+  ContentEnd = end;
   ArchiveDirectory = ArchiveDirectoryRecord{};
   ArchiveDirectory.count = count;
   for (int32_t i = 0; i < count; ++i) {
@@ -152,23 +202,23 @@ bool OpenEntry(const char* name, EntryStream& stream) {
   stream = EntryStream{};
   const ArchiveEntry* entry = FindEntry(name);
   if (!entry) return false;
-  const z_off_t offset = static_cast<z_off_t>(entry->offset);
+  // What of the entry lies inside the content: an entry past its end is empty.
+  const uint64_t offset = std::min<uint64_t>(entry->offset, ContentEnd);
+  const uint64_t size = std::min<uint64_t>(entry->size, ContentEnd - offset);
   gzFile file = nullptr;
   if (Kept.file && Kept.generation == CheckGeneration && std::strcmp(Kept.path, ArchivePath) == 0 &&
-      gztell(Kept.file) <= offset && gzseek(Kept.file, offset, SEEK_SET) == offset) {
+      gztell(Kept.file) >= 0 && static_cast<uint64_t>(gztell(Kept.file)) <= offset) {
     file = Kept.file;
     Kept.file = nullptr;
   } else {
     DropKeptStream();
-    file = gzopen(ArchivePath, "rb");
+    file = OpenArchiveStream(ArchivePath);
     if (!file) return false;
-    // Larger reads than zlib's default make the decompression up to the entry cheaper.
-    gzbuffer(file, 1 << 16);
-    gzseek(file, offset, SEEK_SET);
   }
+  if (size > 0) SkipTo(file, offset);
   stream.file = file;
-  stream.entryOffset = entry->offset;
-  stream.entrySize = entry->size;
+  stream.entryOffset = static_cast<uint32_t>(offset);
+  stream.entrySize = static_cast<uint32_t>(size);
   stream.generation = CheckGeneration;
   return true;
 }
@@ -176,7 +226,8 @@ bool OpenEntry(const char* name, EntryStream& stream) {
 void SeekEntry(EntryStream& stream, uint32_t offset) {
   if (!stream.file) return;
   stream.position = offset;
-  gzseek(stream.file, static_cast<z_off_t>(stream.entryOffset) + static_cast<z_off_t>(offset), SEEK_SET);
+  // Past the entry's end nothing is read, so there is nothing to decompress up to.
+  if (offset < stream.entrySize) SkipTo(stream.file, static_cast<uint64_t>(stream.entryOffset) + offset);
 }
 
 int GetEntryByte(EntryStream& stream) {
@@ -193,11 +244,13 @@ size_t ReadEntry(EntryStream& stream, void* destination, size_t count) {
   auto* bytes = static_cast<uint8_t*>(destination);
   size_t done = 0;
   while (done < wanted) {
+    // In pieces, each followed by a look for an interrupt.
     size_t piece = wanted - done;
-    if (piece > (1u << 30)) piece = 1u << 30;
+    if (piece > (1u << 22)) piece = 1u << 22;
     const int got = gzread(stream.file, bytes + done, static_cast<unsigned>(piece));
     if (got <= 0) break;
     done += static_cast<size_t>(got);
+    PollLoadInterrupt();
   }
   stream.position += static_cast<uint32_t>(done);
   return done;

@@ -23,12 +23,18 @@ constexpr size_t ArchivePathCapacity = 128;  // characters, the closing zero inc
 extern char ArchivePath[ArchivePathCapacity];
 
 // Reads the trailer and the directory. False when the file is missing, not readable,
-// not a gzip stream, damaged inside its compressed data, or lacks the trailer magic.
+// not a regular file (a FIFO or a device is refused without waiting on it), not a gzip
+// stream, damaged inside its compressed data, or lacks the trailer magic.
 // A stream cut short is read as far as it goes; a directory cut short reads as zeros.
 // Every loader reopens the archive by its name, so a name that does not fit
 // ArchivePath (127 characters at most) is refused before anything is opened: false,
 // with ArchivePath and the directory left as they were. A name is never cut.
 bool CheckArchive(const char* fileName);
+
+// Closes the file that the loaders keep open from one load to the next (the next load
+// opens it again). On Windows an open file cannot be removed or replaced: whoever
+// removes an archive the show has read closes it first.
+void CloseArchive();
 
 // The named entry's offset and size. A name that is not in the directory gives
 // EntryMissing; the last of several entries with the same name is the one used.
@@ -42,7 +48,8 @@ int64_t FindEntrySize(const char* name);
 size_t LoadArchiveFile(const char* name, void* destination, size_t capacity);
 
 // A gz stream on the archive positioned inside one entry, for the loaders that read
-// their file piece by piece. Reads never go beyond the entry's end: past it,
+// their file piece by piece. An entry ends where the content ends as the check found
+// it (its directory may claim more), and reads never go beyond its end: past it,
 // GetByte returns -1 and Read returns fewer bytes. Offsets within the entry are
 // offsets from the entry's start, as the loaders' file formats give them.
 struct EntryStream {
@@ -54,7 +61,8 @@ struct EntryStream {
 };
 
 // Opens the archive and looks the entry up; false (and nothing open) when the archive
-// cannot be opened or the entry is missing. Every open decompresses the archive from
+// cannot be opened or the entry is missing. Long decompressions on the way look for an
+// interrupt (PollLoadInterrupt) as they go. Every open decompresses the archive from
 // its start up to the entry, except that the stream a loader closed last is taken up
 // again when the next entry lies ahead of where it stands (the same bytes, sooner).
 bool OpenEntry(const char* name, EntryStream& stream);

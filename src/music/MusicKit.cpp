@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <xmp.h>
 
 #include <algorithm>
@@ -5,7 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/RegularFile.h"
 #include "base/ShowEvents.h"
+#include "music/ModuleLoad.h"
 #include "music/Music.h"
 #include "platform/AudioOut.h"
 #include "platform/Console.h"
@@ -210,8 +213,16 @@ void PullAudio(int16_t* samples, int32_t frames) {
 }
 
 bool ReadModuleFile(const char* fileName, std::vector<uint8_t>& bytes) {
-  FILE* file = std::fopen(fileName, "rb");
+  bool notRegular = false;
+  const int fd = OpenRegularFile(fileName, notRegular);
+  if (fd < 0) {
+    SetError(notRegular ? std::string("module file '") + fileName + "' is not a regular file"
+                        : std::string("cannot open module file '") + fileName + "'");
+    return false;
+  }
+  FILE* file = ::fdopen(fd, "rb");
   if (!file) {
+    ::close(fd);
     SetError(std::string("cannot open module file '") + fileName + "'");
     return false;
   }
@@ -233,18 +244,6 @@ bool ReadModuleFile(const char* fileName, std::vector<uint8_t>& bytes) {
     return false;
   }
   return true;
-}
-
-// "an XM", "a MOD", ...
-const char* FormatName(ModuleFormat format) {
-  switch (format) {
-    case ModuleFormat::Xm: return "an XM";
-    case ModuleFormat::Mod: return "a MOD";
-    case ModuleFormat::S3m: return "an S3M";
-    case ModuleFormat::It: return "an IT";
-    case ModuleFormat::None: break;
-  }
-  return "";
 }
 
 // The W effects of an XM module, by pattern and row.
@@ -269,23 +268,14 @@ void MapRowSyncs(const std::vector<XmSyncPoint>& syncs) {
 bool LoadAndPlay(const char* fileName) {
   std::vector<uint8_t> bytes;
   if (!ReadModuleFile(fileName, bytes)) return false;
-  const ModuleFormat format = RecogniseModule(bytes);
-  if (format == ModuleFormat::None) {
-    SetError(std::string("'") + fileName + "' is not an XM, MOD, S3M or IT module");
-    return false;
-  }
-  // Only XM modules carry sync values; libxmp would take effect W for another effect.
   std::vector<XmSyncPoint> syncs;
-  if (format == ModuleFormat::Xm && !ExtractXmSyncs(bytes, syncs)) {
-    SetError(std::string("'") + fileName + "' is not an XM module");
-    return false;
-  }
-  if (xmp_load_module_from_memory(Kit.context, bytes.data(), static_cast<long>(bytes.size())) != 0) {
-    SetError(std::string("'") + fileName + "' is not " + FormatName(format) + " module the player can read");
+  std::string error;
+  if (!LoadModuleBytes(Kit.context, bytes, fileName, syncs, error)) {
+    SetError(error);
     return false;
   }
   Kit.moduleLoaded = true;
-  if (format == ModuleFormat::Xm) MapRowSyncs(syncs);
+  if (RecogniseModule(bytes) == ModuleFormat::Xm) MapRowSyncs(syncs);
 
   if (xmp_start_player(Kit.context, Kit.sampleRate, 0) != 0) {
     SetError("the player cannot start");

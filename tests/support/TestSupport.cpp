@@ -1,10 +1,12 @@
 #include "support/TestSupport.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +41,7 @@ struct TempFolderList {
 TempFolderList TempFolders;
 
 void RemoveTempFolders(TempScope scope, bool passed) {
+  CloseArchive();  // an archive in a folder would keep it from going on Windows
   auto& folders = TempFolders.folders;
   for (auto it = folders.begin(); it != folders.end();) {
     if (it->scope != scope) {
@@ -82,6 +85,7 @@ std::string MakeTempDir(const std::string& name) {
   // CTest runs the cases of one program as separate processes, side by side: the
   // process id keeps their folders apart.
   const auto dir = std::filesystem::path(OBUK_BINARY_DIR) / "test-tmp" / (name + "-" + std::to_string(::getpid()));
+  CloseArchive();  // the folder's last archive may be the one the loaders keep open
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
@@ -111,6 +115,8 @@ void UseArchive(const std::string& path, const std::vector<ArchiveFile>& files) 
 
 void UseArchive(const std::vector<ArchiveFile>& files) { UseArchive(MakeTestDir() + "/obuk.dat", files); }
 
+// On Windows RunProgram and OnPath are in RunProgramWindows.cpp.
+#ifndef _WIN32
 CommandResult RunProgram(const std::vector<std::string>& argv, const std::string& dir,
                          const std::vector<std::string>& environment) {
   CommandResult result;
@@ -187,6 +193,7 @@ CommandResult RunProgram(const std::vector<std::string>& argv, const std::string
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return result;
 }
+#endif
 
 std::vector<std::string> Argv(const std::string& program, const std::string& options) {
   std::vector<std::string> argv = {program};
@@ -195,6 +202,7 @@ std::vector<std::string> Argv(const std::string& program, const std::string& opt
   return argv;
 }
 
+#ifndef _WIN32
 bool OnPath(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::istringstream dirs(path ? path : "");
@@ -203,6 +211,7 @@ bool OnPath(const std::string& name) {
   }
   return false;
 }
+#endif
 
 std::string ShellQuote(const std::string& word) {
   std::string quoted = "'";
@@ -210,7 +219,7 @@ std::string ShellQuote(const std::string& word) {
   return quoted + "'";
 }
 
-std::string ReadFileBytes(const std::string& path) {
+std::string ReadFileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();

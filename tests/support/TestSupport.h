@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -54,7 +55,7 @@ bool OnPath(const std::string& name);
 std::string ShellQuote(const std::string& word);
 
 // The bytes of a file (empty when it cannot be read).
-std::string ReadFileBytes(const std::string& path);
+std::string ReadFileBytes(const std::filesystem::path& path);
 
 // Little-endian numbers in a byte buffer (a std::string or a vector of bytes): reads
 // past the end give 0 and writes past it do nothing.

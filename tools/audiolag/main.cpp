@@ -28,6 +28,7 @@
 
 #include <SDL.h>
 
+#include "base/StandardDescriptors.h"
 #include "music/Music.h"
 #include "platform/AudioOut.h"
 #include "platform/common/AudioClock.h"
@@ -354,6 +355,7 @@ void Finish(Stats& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!KeepStandardDescriptorsOpen()) return 1;
   if (argc > 1) Listen.source = argv[1];
   Play.callbacks.resize(200000);
   Play.onsets.onsets.reserve(4096);

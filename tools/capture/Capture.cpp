@@ -14,6 +14,9 @@
 
 #include "CaptureMedia.h"
 #include "DataFolder.h"
+#include "Interrupts.h"
+#include "OutputFile.h"
+#include "base/StandardDescriptors.h"
 #include "platform/common/PngFile.h"
 #include "base/ShowEvents.h"
 #include "platform/common/PixelFormats.h"
@@ -76,7 +79,11 @@ bool SetMenuKeys(const std::string& v, std::string& error) {
   return false;
 }
 
-bool SetMode(const std::string& v, std::string&) {
+bool SetMode(const std::string& v, std::string& error) {
+  if (v.empty()) {
+    error = "--mode needs a mode name (RGB565, GREY8, FAKEMODE2B, ...)";
+    return false;
+  }
   Options.modeName = v;
   return true;
 }
@@ -172,7 +179,8 @@ bool SetAt(const std::string& v, std::string& error) {
 bool SetEvery(const std::string& v, std::string& error) {
   double seconds = 0;
   if (!ParseSeconds("--every", v, seconds, error)) return false;
-  if (SecondsToMs(seconds) > 0) {
+  // A period shorter than a millisecond would give several pictures one name.
+  if (seconds >= 0.001) {
     Options.everyMs = SecondsToMs(seconds);
     return true;
   }
@@ -205,6 +213,14 @@ bool SetRefuseDisplay(const std::string& v, std::string& error) {
 
 bool ShowHelp(const std::string&, std::string&);
 bool ShowVersion(const std::string&, std::string&);
+
+// True when everything printed on stdout and stderr so far has been written; a line on
+// stderr says which failed, as far as stderr still takes one.
+bool ConsoleWritten() {
+  const bool out = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  if (!out) std::fprintf(stderr, "obuk-capture: cannot write the standard output\n");
+  return out && std::fflush(stderr) == 0 && !std::ferror(stderr);
+}
 
 struct Option {
   const char* name;
@@ -245,24 +261,25 @@ bool ShowHelp(const std::string&, std::string&) {
       "%.0f. Key names: Escape, Enter, Space, Tab, Backspace, Up, Down, Left, Right, F1 to\n"
       "F12, or a single character. PNG files are named by virtual milliseconds (0015000.png).\n"
       "A video holds every frame of virtual time (a picture shown for several ticks repeats).\n"
-      "The WAV and the video are written under a temporary name beside their target and put\n"
-      "in its place when complete; a target must be a regular file or a new name.\n"
-      "Status: the show's own (0 or 1; 0 at the end of --to), 2 for a mistake in the options\n"
-      "or a file not written, 3 past --max-seconds, 130 when interrupted by Ctrl+C or SIGTERM\n"
-      "(the files are still finished).\n\n",
+      "The WAV, the video and the PNG files are written under a temporary name beside their\n"
+      "target and put in its place when complete; a target must be a regular file or a new\n"
+      "name, not a symbolic link.\n"
+      "Status: the show's own (0 or 1; 0 at the end of --to), 2 for a mistake in the options,\n"
+      "a file not written (a picture at a time the run does not reach is one) or a console\n"
+      "that cannot be written, 3 past --max-seconds, 130 when interrupted by Ctrl+C, SIGTERM,\n"
+      "SIGHUP or another signal that would end it (the files are still finished). Once the\n"
+      "show has started, the last line on stderr gives the status.\n\n",
       VirtualMaxSeconds);
   for (const Option& option : OptionTable) {
     std::string left = std::string(option.name) + (option.value ? std::string(" ") + option.value : "");
     std::printf("  %-28s %s\n", left.c_str(), option.help);
   }
-  std::fflush(stdout);
-  std::exit(0);
+  std::exit(ConsoleWritten() ? 0 : 2);
 }
 
 bool ShowVersion(const std::string&, std::string&) {
   std::printf("obuk-capture %s\n", OBUK_VERSION);
-  std::fflush(stdout);
-  std::exit(0);
+  std::exit(ConsoleWritten() ? 0 : 2);
 }
 
 bool ParseOptions(int argc, char** argv) {
@@ -315,6 +332,16 @@ bool ParseOptions(int argc, char** argv) {
     std::fprintf(stderr, "obuk-capture: %s\n", error.c_str());
     return false;
   }
+  // A picture time outside the clip would never be written.
+  for (const int64_t ms : Options.atMs) {
+    const bool before = ms < Options.fromMs;
+    if (before || (Options.toMs >= 0 && ms > Options.toMs)) {
+      std::fprintf(stderr, "obuk-capture: --at %.3f lies %s the clip (%s %.3f)\n", static_cast<double>(ms) / 1000,
+                   before ? "before" : "after", before ? "--from" : "--to",
+                   static_cast<double>(before ? Options.fromMs : Options.toMs) / 1000);
+      return false;
+    }
+  }
   const bool times = !Options.atMs.empty() || Options.everyMs > 0;
   if (!Options.pngDir.empty() && !times) {
     std::fprintf(stderr, "obuk-capture: --png needs --at or --every\n");
@@ -335,6 +362,7 @@ struct PictureState {
   int32_t height = 0;
   size_t nextAt = 0;     // next index into Options.atMs
   int64_t nextEvery = 0; // next --every time
+  int64_t firstEvery = 0;
   uint64_t frames = 0;
   int32_t written = 0;
 };
@@ -359,7 +387,15 @@ void WriteCapture(int64_t ms) {
   char name[32];
   std::snprintf(name, sizeof name, "%07lld.png", static_cast<long long>(ms));
   const std::string path = (std::filesystem::path(Options.pngDir) / name).string();
-  if (WritePng(path, Pictures.last.data(), Pictures.width, Pictures.height)) {
+  // Under a temporary name first: a picture of an earlier run stays whole until the new
+  // one is, whatever stops the writing (a full disk, a size limit, an interrupt).
+  OutputFile file;
+  bool written = CreateNamedOutputTemp(path, file);
+  RememberTempFile(TempFile::Picture, file.temp);
+  written = written && WritePng(file.temp, Pictures.last.data(), Pictures.width, Pictures.height) && CommitOutput(file);
+  DiscardOutput(file);
+  RememberTempFile(TempFile::Picture, {});
+  if (written) {
     ++Pictures.written;
   } else {
     OutputFailed("cannot write " + path);
@@ -370,6 +406,21 @@ void WriteCapture(int64_t ms) {
 void StartCaptures() {
   while (Pictures.nextAt < Options.atMs.size() && Options.atMs[Pictures.nextAt] < Options.fromMs) ++Pictures.nextAt;
   if (Options.everyMs > 0) Pictures.nextEvery = (Options.fromMs + Options.everyMs - 1) / Options.everyMs * Options.everyMs;
+  Pictures.firstEvery = Pictures.nextEvery;
+}
+
+// Pictures asked for at times the run did not reach are files not written: the first
+// one is named.
+void CheckPicturesAfterTheEnd() {
+  int64_t missing = -1;
+  if (Pictures.nextAt < Options.atMs.size()) missing = Options.atMs[Pictures.nextAt];
+  if (Options.everyMs > 0 && Pictures.nextEvery == Pictures.firstEvery && (missing < 0 || Pictures.firstEvery < missing))
+    missing = Pictures.firstEvery;
+  if (missing < 0) return;
+  char text[160];
+  std::snprintf(text, sizeof text, "the run ended at %.3f virtual seconds, before the picture at %.3f: no %07lld.png",
+                VirtualSeconds(), static_cast<double>(missing) / 1000, static_cast<long long>(missing));
+  OutputFailed(text);
 }
 
 // Writes every capture whose time lies before `tick` (or at it, when `inclusive`):
@@ -418,37 +469,54 @@ void OnShowEvent(ShowEvent event, const char* name, int32_t value) {
 
 void OnExit(int status) {
   BeginFinishing();
-  if (!Options.pngDir.empty()) FlushCaptures(VirtualTicks(), true);
+  if (!Options.pngDir.empty()) {
+    FlushCaptures(VirtualTicks(), true);
+    CheckPicturesAfterTheEnd();
+  }
   EndProgress();
   if (status == VirtualTimeLimitStatus)
     std::fprintf(stderr, "obuk-capture: stopped past the bound of %.3f virtual seconds\n", Options.maxSeconds);
   if (status == 0 && Media.toTick > 0 && VirtualTicks() == Media.toTick + 1)
     std::fprintf(stderr, "obuk-capture: the clip ends at %.3f virtual seconds\n",
                  static_cast<double>(Media.toTick) / VirtualTickRate);
-  std::fprintf(stderr, "obuk-capture: status %d after %.3f virtual seconds, display %d, %llu pictures shown", status,
+  // A file asked for but not written fails the capture, whatever the show's status; an
+  // interrupt is answered with its own status, whatever came of the files.
+  const bool filesWritten = FinishMedia(!OutputsFailed()) && !OutputsFailed();
+  // The console and the trace are outputs too, though not worth a run's files: a write
+  // that failed (a full device, a terminal gone with its SIGHUP) fails the run at its end.
+  const bool consoleWritten = ConsoleWritten();
+  IgnoreLaterInterrupts();
+  int result = filesWritten && consoleWritten ? status : 2;
+  if (InterruptCame()) {
+    // One that came where the capture does not look for it (while the start waits, or as
+    // the show ended) is answered here.
+    if (status != InterruptStatus) std::fprintf(stderr, "obuk-capture: interrupted\n");
+    result = InterruptStatus;
+  }
+  std::fprintf(stderr, "obuk-capture: status %d after %.3f virtual seconds, display %d, %llu pictures shown", result,
                VirtualSeconds(), static_cast<int>(VirtualOpenedMode()), static_cast<unsigned long long>(Pictures.frames));
   if (!Options.pngDir.empty()) std::fprintf(stderr, ", %d PNG files written", Pictures.written);
   std::fprintf(stderr, "\n");
-  // A file asked for but not written fails the capture, whatever the show's status.
-  if (!FinishMedia(!OutputsFailed()) || OutputsFailed()) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::exit(2);
-  }
+  if ((std::fflush(stderr) != 0 || std::ferror(stderr)) && result != InterruptStatus) result = 2;
+  std::exit(result);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!KeepStandardDescriptorsOpen()) return 2;
+  CatchInterrupts();
   if (!ParseOptions(argc, argv)) return 2;
   if (!Options.pngDir.empty()) {
     std::error_code error;
-    Options.pngDir = std::filesystem::absolute(Options.pngDir, error).string();
-    std::filesystem::create_directories(Options.pngDir, error);
-    if (!std::filesystem::is_directory(Options.pngDir)) {
-      std::fprintf(stderr, "obuk-capture: cannot make the folder %s\n", Options.pngDir.c_str());
+    const std::filesystem::path folder = std::filesystem::absolute(Options.pngDir, error);
+    if (!error) std::filesystem::create_directories(folder, error);
+    if (!error && !std::filesystem::is_directory(folder, error)) error = std::make_error_code(std::errc::not_a_directory);
+    if (error) {
+      std::fprintf(stderr, "obuk-capture: cannot make the folder %s: %s\n", Options.pngDir.c_str(), error.message().c_str());
       return 2;
     }
+    Options.pngDir = folder.string();
   }
   const DataFolderChoice data = ChooseDataFolder(Options.dataDir, ".", InstalledDataFolders());
   if (!data.note.empty()) std::fprintf(stderr, "%s\n", data.note.c_str());

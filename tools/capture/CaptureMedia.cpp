@@ -1,15 +1,9 @@
 #include "CaptureMedia.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -18,9 +12,12 @@
 #include <filesystem>
 #include <vector>
 
+#include "CapturePlatform.h"
 #include "Encoder.h"
+#include "Interrupts.h"
 #include "OutputFile.h"
 #include "VideoFrames.h"
+#include "base/LoadInterrupt.h"
 #include "platform/Exit.h"
 #include "platform/virtual/VirtualPlatform.h"
 
@@ -33,7 +30,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int32_t VideoWidth = 1440;  // 4:3, the window's look at 1080 lines
 constexpr int32_t VideoHeight = 1080;
-constexpr int InterruptStatus = 130;
 
 OutputFile WavFile;
 OutputFile VideoFile;
@@ -89,23 +85,7 @@ bool SetProgress(const std::string&, std::string&) {
 
 int32_t CaptureFps() { return Media.fps > 0 ? Media.fps : VirtualTickRate; }
 
-std::string FindOnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  if (!path) return {};
-  const std::string dirs = path;
-  size_t at = 0;
-  while (at <= dirs.size()) {
-    size_t stop = dirs.find(':', at);
-    if (stop == std::string::npos) stop = dirs.size();
-    const std::string dir = stop > at ? dirs.substr(at, stop - at) : ".";
-    const std::string candidate = dir + "/" + program;
-    struct stat info {};
-    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-    at = stop + 1;
-  }
-  return {};
-}
+std::string FindOnPath(const std::string& program) { return FindProgram(program); }
 
 namespace {
 
@@ -149,7 +129,7 @@ bool CheckMediaOptions(int32_t ticksPerFrame, std::string& error) {
   }
   Ffmpeg = FindOnPath("ffmpeg");
   if (Ffmpeg.empty()) {
-    error = "--video needs ffmpeg, which is not on the PATH (install the ffmpeg package)";
+    error = std::string("--video needs ffmpeg, ") + ProgramSearchPlaces;
     return false;
   }
   return true;
@@ -157,56 +137,9 @@ bool CheckMediaOptions(int32_t ticksPerFrame, std::string& error) {
 
 namespace {
 
-// ---- interrupts ---------------------------------------------------------------------
-
-// Ctrl+C and SIGTERM end the capture at the next tick or picture, with its files
-// finished. Should finishing take longer than a watchdog's time (a stuck encoder), the
-// watchdog removes the temporary files and ends the program: everything it touches is
-// prepared before the show runs, so that it does only what a signal handler may do.
-constexpr long WatchdogMicroseconds = 900000;
-
-volatile sig_atomic_t Interrupted = 0;
-volatile sig_atomic_t WatchdogArmed = 0;
-char WavTempPath[4096];
-char VideoTempPath[4096];
-
-void OnWatchdog(int) {
-  KillRunningEncoderFromSignal();
-  if (WavTempPath[0]) ::unlink(WavTempPath);
-  if (VideoTempPath[0]) ::unlink(VideoTempPath);
-  static const char Message[] = "\nobuk-capture: interrupted; the files could not be finished in time and are left out\n";
-  if (::write(2, Message, sizeof Message - 1) < 0) {
-    // Nothing more can be said.
-  }
-  ::_exit(InterruptStatus);
-}
-
-void OnInterrupt(int signal) {
-  if (Interrupted) OnWatchdog(signal);  // a second one: end now
-  Interrupted = 1;
-}
-
-// Called by the capture when it sees the interrupt, before it finishes the files.
-void ArmWatchdog() {
-  if (WatchdogArmed) return;
-  WatchdogArmed = 1;
-  struct sigaction action {};
-  action.sa_handler = OnWatchdog;
-  ::sigaction(SIGALRM, &action, nullptr);
-  itimerval timer{};
-  timer.it_value.tv_usec = WatchdogMicroseconds;
-  ::setitimer(ITIMER_REAL, &timer, nullptr);
-}
-
 // Runs while the capture waits for ffmpeg.
 void OnWait() {
-  if (Interrupted) ArmWatchdog();
-}
-
-void RememberTemp(char* slot, const std::string& path) {
-  const size_t n = std::min(path.size(), sizeof WavTempPath - 1);
-  std::memcpy(slot, path.data(), n);
-  slot[n] = '\0';
+  if (InterruptCame()) ArmInterruptWatchdog();
 }
 
 bool Failed = false;     // an output could not be written
@@ -362,8 +295,8 @@ void ShowProgress(Clock::time_point now) {
 }
 
 void CheckInterrupt() {
-  if (!Interrupted) return;
-  ArmWatchdog();
+  if (!InterruptCame()) return;
+  ArmInterruptWatchdog();
   ClearProgress();
   std::fprintf(stderr, "obuk-capture: interrupted\n");
   ExitProgram(InterruptStatus);
@@ -380,7 +313,7 @@ void OnAudio(const int16_t* samples, int32_t frames) {
 }
 
 void CannotMake(const OutputFile& file) {
-  std::fprintf(stderr, "obuk-capture: cannot write in %s: %s\n", fs::path(file.target).parent_path().c_str(),
+  std::fprintf(stderr, "obuk-capture: cannot write in %s: %s\n", fs::path(file.target).parent_path().string().c_str(),
                std::strerror(errno));
 }
 
@@ -410,14 +343,8 @@ void EndProgress() {
 }
 
 bool StartMedia() {
-  struct sigaction action {};
-  action.sa_handler = SIG_IGN;
-  ::sigaction(SIGPIPE, &action, nullptr);  // a failed write to ffmpeg is reported, not fatal
-  ::sigaction(SIGXFSZ, &action, nullptr);  // so is a file past the size limit
-  action.sa_handler = OnInterrupt;
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
-  Progress.on = Media.progress || ::isatty(2);
+  SetLoadInterruptCheck(CheckInterrupt);  // a long load of a damaged archive, too
+  Progress.on = Media.progress || ErrorsToTerminal();
   Progress.start = Progress.last = Clock::now();
 
   Sound.from = Media.fromTick * VirtualFramesPerTick;
@@ -427,7 +354,7 @@ bool StartMedia() {
       CannotMake(WavFile);
       return false;
     }
-    RememberTemp(WavTempPath, WavFile.temp);
+    RememberTempFile(TempFile::Wav, WavFile.temp);
     Sound.wav = ::fdopen(WavFile.fd, "wb");
     uint8_t header[44];
     WavHeader(header, 0);
@@ -437,6 +364,7 @@ bool StartMedia() {
       Sound.wav = nullptr;
       WavFile.fd = -1;
       DiscardOutput(WavFile);
+      RememberTempFile(TempFile::Wav, {});
       return false;
     }
     WavFile.fd = -1;  // the stream owns it now
@@ -450,7 +378,7 @@ bool StartMedia() {
     }
     ::close(VideoFile.fd);  // ffmpeg writes it by its name
     VideoFile.fd = -1;
-    RememberTemp(VideoTempPath, VideoFile.temp);
+    RememberTempFile(TempFile::Video, VideoFile.temp);
     Sound.on = true;
     if (!StartVideo()) {
       std::fprintf(stderr, "obuk-capture: cannot start %s\n", Ffmpeg.c_str());
@@ -523,26 +451,28 @@ bool FinishMedia(bool keep) {
                    std::fwrite(header, 1, sizeof header, Sound.wav) == sizeof header;
     written = std::fclose(Sound.wav) == 0 && written;
     Sound.wav = nullptr;
-    if (keep && written && CommitOutput(WavFile)) {
-      WavTempPath[0] = '\0';
+    const bool committed = keep && written && CommitOutput(WavFile);
+    if (committed) {
       std::fprintf(stderr, "obuk-capture: wrote %s\n", WavFile.target.c_str());
     } else {
       if (keep) std::fprintf(stderr, "obuk-capture: cannot write %s: %s\n", WavFile.target.c_str(), std::strerror(errno));
       DiscardOutput(WavFile);
       ok = false;
     }
+    RememberTempFile(TempFile::Wav, {});
   }
   if (Video.on) {
     if (!keep) KillEncoder(Video.encoder);
     const bool encoded = keep && FinishEncoder(Video.encoder, OnWait);
-    if (keep && encoded && CommitOutput(VideoFile)) {
-      VideoTempPath[0] = '\0';
+    const bool committed = keep && encoded && CommitOutput(VideoFile);
+    if (committed) {
       std::fprintf(stderr, "obuk-capture: wrote %s\n", VideoFile.target.c_str());
     } else {
       if (keep) std::fprintf(stderr, "obuk-capture: cannot make %s\n", VideoFile.target.c_str());
       DiscardOutput(VideoFile);
       ok = false;
     }
+    RememberTempFile(TempFile::Video, {});
   }
   return ok;
 }

@@ -1,6 +1,5 @@
 #include "OutputFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
+
+#include "CapturePlatform.h"
 
 namespace fs = std::filesystem;
 
@@ -47,24 +48,18 @@ bool CheckOutputPath(const std::string& path, OutputFile& file, std::string& err
   }
   std::error_code e;
   const fs::path absolute = fs::absolute(path, e).lexically_normal();
-  const fs::file_status status = fs::status(absolute, e);
-  if (fs::exists(status)) {
-    if (!fs::is_regular_file(status)) {
-      error = absolute.string() + " is " + KindOf(status.type()) + ": give a new name or a regular file";
-      return false;
-    }
-    struct stat info {};
-    const fs::path real = fs::canonical(absolute, e);
-    if (e || ::stat(real.c_str(), &info) != 0) {
-      error = "cannot reach " + absolute.string();
-      return false;
-    }
-    file.target = real.string();
-    file.mode = static_cast<unsigned>(info.st_mode) & 07777u;
-    return true;
+  const fs::file_status link = fs::symlink_status(absolute, e);
+  if (e && e != std::errc::no_such_file_or_directory) {
+    error = "cannot reach " + absolute.string() + ": " + e.message();
+    return false;
   }
-  if (fs::is_symlink(fs::symlink_status(absolute, e))) {
-    error = absolute.string() + " is a link to nothing: give a new name or a regular file";
+  if (fs::is_symlink(link)) {
+    error = absolute.string() + (fs::exists(fs::status(absolute, e)) ? " is a symbolic link: name its file itself, or give a new name"
+                                                                        : " is a link to nothing: give a new name or a regular file");
+    return false;
+  }
+  if (fs::exists(link) && !fs::is_regular_file(link)) {
+    error = absolute.string() + " is " + KindOf(link.type()) + ": give a new name or a regular file";
     return false;
   }
   const fs::path folder = absolute.parent_path();
@@ -72,20 +67,33 @@ bool CheckOutputPath(const std::string& path, OutputFile& file, std::string& err
     error = "there is no folder " + folder.string();
     return false;
   }
-  file.target = (fs::canonical(folder, e) / absolute.filename()).string();
-  file.mode = NewFileMode();
+  const fs::path realFolder = fs::canonical(folder, e);
+  struct stat info {};
+  if (e || (fs::exists(link) && ::stat(absolute.string().c_str(), &info) != 0)) {
+    error = "cannot reach " + absolute.string();
+    return false;
+  }
+  file.target = (realFolder / absolute.filename()).string();
+  file.mode = fs::exists(link) ? static_cast<unsigned>(info.st_mode) & 07777u : NewFileMode();
   return true;
 }
 
 bool CreateOutputTemp(OutputFile& file) {
   const std::string pattern = (fs::path(file.target).parent_path() / ".obuk-capture-XXXXXX").string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  std::string name = pattern;
+  const int fd = OpenTempFile(name, file.mode);
   if (fd < 0) return false;
-  file.temp = name.data();
+  file.temp = name;
   file.fd = fd;
-  ::fchmod(fd, static_cast<mode_t>(file.mode));
+  return true;
+}
+
+bool CreateNamedOutputTemp(const std::string& target, OutputFile& file) {
+  file.target = target;
+  file.mode = NewFileMode();
+  if (!CreateOutputTemp(file)) return false;
+  ::close(file.fd);
+  file.fd = -1;
   return true;
 }
 
@@ -100,7 +108,7 @@ bool CommitOutput(OutputFile& file) {
       return false;
     }
   }
-  if (::rename(file.temp.c_str(), file.target.c_str()) != 0) {
+  if (!MoveReplacing(file.temp, file.target)) {
     const int saved = errno;
     DiscardOutput(file);
     errno = saved;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assets/Archive.h"
+#include "base/StandardDescriptors.h"
 #include "assets/Tables.h"
 #include "content/Content.h"
 #include "engine3d/Engine3D.h"
@@ -48,6 +49,7 @@ void CheckerMissingTextures() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!KeepStandardDescriptorsOpen()) return 1;
   if (argc != 2) {
     std::fprintf(stderr, "usage: obuk-look-scenes DIR\n");
     return 2;

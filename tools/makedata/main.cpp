@@ -7,7 +7,9 @@
 
 #include "content/Content.h"
 #include "content/Icon.h"
+#include "base/StandardDescriptors.h"
 #include "writers/ArchiveWriter.h"
+#include "writers/FileReplace.h"
 #include "writers/PngWriter.h"
 
 #ifndef OBUK_VERSION
@@ -86,9 +88,17 @@ bool ParseOptions(int argc, char** argv, MakeDataOptions& options, bool& stop) {
 bool MakeFolder(const fs::path& dir) {
   std::error_code error;
   fs::create_directories(dir, error);
-  if (fs::is_directory(dir)) return true;
-  std::fprintf(stderr, "obuk-makedata: cannot make the folder %s: %s\n", dir.c_str(),
+  if (!error && fs::is_directory(dir, error)) return true;
+  std::fprintf(stderr, "obuk-makedata: cannot make the folder %s: %s\n", dir.string().c_str(),
                error ? error.message().c_str() : "a file has that name");
+  return false;
+}
+
+// One file, written whole or not at all; false with a line.
+bool WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::string error;
+  if (ReplaceFileBytes(path.string(), bytes, error)) return true;
+  std::fprintf(stderr, "obuk-makedata: cannot write %s: %s\n", path.string().c_str(), error.c_str());
   return false;
 }
 
@@ -100,12 +110,9 @@ bool WriteData(const fs::path& dir) {
   AddRelief(files);
   AddModels(files);
   AddPaths(files);
-  const bool ok = WriteFileBytes(dir / "obuk.dat", GzipBytes(BuildArchiveContent(files))) &&
-                  WriteFileBytes(dir / "tsss.xm", ComposeTitleModule()) &&
-                  WriteFileBytes(dir / "gosub2.xm", ComposeTunnelModule()) &&
-                  WriteFileBytes(dir / "greet.xm", ComposeGreetingsModule());
-  if (!ok) std::fprintf(stderr, "obuk-makedata: cannot write into %s\n", dir.c_str());
-  return ok;
+  return WriteFile(dir / "obuk.dat", GzipBytes(BuildArchiveContent(files))) &&
+         WriteFile(dir / "tsss.xm", ComposeTitleModule()) && WriteFile(dir / "gosub2.xm", ComposeTunnelModule()) &&
+         WriteFile(dir / "greet.xm", ComposeGreetingsModule());
 }
 
 bool WriteIcons(const fs::path& dir) {
@@ -114,10 +121,11 @@ bool WriteIcons(const fs::path& dir) {
     const fs::path folder = dir / (size + "x" + size) / "apps";
     if (!MakeFolder(folder)) return false;
     const std::vector<uint8_t> png = WritePngRgba(icon.size, icon.size, icon.pixels);
-    if (png.empty() || !WriteFileBytes(folder / "obuk.png", png)) {
-      std::fprintf(stderr, "obuk-makedata: cannot write into %s\n", folder.c_str());
+    if (png.empty()) {
+      std::fprintf(stderr, "obuk-makedata: cannot make the %sx%s icon\n", size.c_str(), size.c_str());
       return false;
     }
+    if (!WriteFile(folder / "obuk.png", png)) return false;
   }
   return true;
 }
@@ -127,6 +135,8 @@ bool WriteIcons(const fs::path& dir) {
 // obuk-makedata DIR: writes the archive and the three modules into DIR; --icons: the
 // application icon.
 int main(int argc, char** argv) {
+  if (!KeepStandardDescriptorsOpen()) return 1;
+  ReportFileSizeLimit();
   MakeDataOptions options;
   bool stop = false;
   if (!ParseOptions(argc, argv, options, stop)) return 2;

@@ -5,8 +5,13 @@
 #include <cstdio>
 #include <vector>
 
-bool WritePng(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height) {
+bool WritePng(const std::filesystem::path& path, const uint32_t* pixels, int32_t width, int32_t height) {
+#ifdef _WIN32
+  // Windows names are UTF-16: any user's Pictures folder, whatever the code page.
+  FILE* file = _wfopen(path.c_str(), L"wb");
+#else
   FILE* file = std::fopen(path.c_str(), "wb");
+#endif
   if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 struct SDL_Window;
@@ -27,14 +28,25 @@ void DesktopPresent(const uint32_t* pixels, int32_t width, int32_t height, bool 
 // the window): nothing may be asked of it any more.
 bool DesktopDisplayLost();
 
-// On X, a window that another program destroys and a server that goes away both end in
-// Xlib's error handlers, which would end the program on the spot. Watching the window:
-// errors about it only mark it gone (DesktopX11WindowGone), and a failed connection calls
-// `connectionLost`, which must not return. Nothing happens when SDL does not show on X.
-void DesktopWatchX11(SDL_Window* window, void (*connectionLost)());
-bool DesktopX11WindowGone();
+// The window system's side of losing the display. On X, a window that another program
+// destroys and a server that goes away both end in Xlib's error handlers, which would end
+// the program on the spot: errors about the window only mark it gone, and a failed
+// connection calls `connectionLost`, which must not return. On Windows the window is
+// gone once its handle is no longer a window. Nothing happens on other window systems.
+void DesktopWatchSystemWindow(SDL_Window* window, void (*connectionLost)());
+bool DesktopSystemWindowGone();
 // The window is about to be closed by the program itself.
-void DesktopForgetX11Window();
+void DesktopForgetSystemWindow();
+
+// The console's text as the show wrote it (UTF-8), for a window system that shows it
+// in a message box when nobody sees the console.
+void DesktopNoteConsoleText(const std::string& text);
+// The program ends with `status`: the last word to a user who has no console.
+void DesktopReportEnd(int status);
+// The watched window's size in pixels as the window system has it now, which can be newer
+// than what SDL knows (another program resized it, and the event is still on its way);
+// false when no window is watched or the system cannot say.
+bool DesktopSystemWindowSize(int32_t& width, int32_t& height);
 
 // Handles the window's events: keys into the keyboard buffer, fullscreen, screenshot,
 // redraws, and the close button (which calls the close handler).
@@ -51,7 +63,10 @@ void DesktopWaitRetrace();
 bool DesktopTextShowing();
 void DesktopRefreshText();
 
-// Where screenshots go: $XDG_PICTURES_DIR, the pictures folder of the user's
-// user-dirs.dirs, ~/Pictures, the home folder ($HOME, or the password database's when
-// HOME is unset), or the temporary folder, never the current one; a fresh file name in it.
-std::string DesktopScreenshotPath();
+// Where screenshots go: on Windows the user's Pictures folder; elsewhere
+// $XDG_PICTURES_DIR, the pictures folder of the user's user-dirs.dirs, ~/Pictures, the
+// home folder ($HOME, or the password database's when HOME is unset), or the temporary
+// folder, never the current one; a fresh file name in it.
+std::filesystem::path DesktopScreenshotPath();
+// The folder itself (on Windows from DesktopWindows.cpp).
+std::filesystem::path DesktopPicturesFolder();

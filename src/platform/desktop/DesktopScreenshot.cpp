@@ -1,6 +1,8 @@
 // Where F12 puts its pictures.
+#ifndef _WIN32
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +13,10 @@
 
 #include "platform/desktop/DesktopInternal.h"
 
-namespace {
-
 namespace fs = std::filesystem;
+
+#ifndef _WIN32
+namespace {
 
 // XDG_PICTURES_DIR from ~/.config/user-dirs.dirs (a line XDG_PICTURES_DIR="$HOME/Bilder").
 std::string UserDirsPictures(const std::string& home) {
@@ -45,11 +48,13 @@ std::string HomeFolder() {
   return {};
 }
 
+}  // namespace
+
 // Never the current folder: the installed launcher starts the show in its data folder,
 // which is read-only for a user and, for root, the package's own, which a purge would
 // leave behind with a picture in it. Without any home folder the pictures go to the
 // temporary folder.
-std::string PicturesFolder() {
+fs::path DesktopPicturesFolder() {
   std::error_code error;
   if (const char* xdg = std::getenv("XDG_PICTURES_DIR"); xdg && *xdg && fs::is_directory(xdg, error)) return xdg;
   const std::string home = HomeFolder();
@@ -57,26 +62,44 @@ std::string PicturesFolder() {
     const std::string fromDirs = UserDirsPictures(home);
     if (!fromDirs.empty() && fs::is_directory(fromDirs, error)) return fromDirs;
     const fs::path pictures = fs::path(home) / "Pictures";
-    if (fs::is_directory(pictures, error)) return pictures.string();
+    if (fs::is_directory(pictures, error)) return pictures;
     if (fs::is_directory(home, error)) return home;
   }
   const fs::path temporary = fs::temp_directory_path(error);
-  return error ? "/tmp" : temporary.string();
+  return error ? fs::path("/tmp") : temporary;
+}
+#endif
+
+namespace {
+
+std::tm LocalTime(std::time_t t) {
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &t);
+#else
+  localtime_r(&t, &local);
+#endif
+  return local;
 }
 
 }  // namespace
 
-std::string DesktopScreenshotPath() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+fs::path DesktopScreenshotPath() {
+  const std::tm local = LocalTime(std::time(nullptr));
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const fs::path folder = PicturesFolder();
+  const fs::path folder = DesktopPicturesFolder();
   std::error_code error;
   for (int n = 0;; ++n) {
-    const std::string name = "obuk-" + std::string(stamp) + (n ? "-" + std::to_string(n) : "") + ".png";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about the chained +.
+    std::string name = "obuk-";
+    name += stamp;
+    if (n) {
+      name += '-';
+      name += std::to_string(n);
+    }
+    name += ".png";
     const fs::path path = folder / name;
-    if (!fs::exists(path, error)) return path.string();
+    if (!fs::exists(path, error)) return path;
   }
 }

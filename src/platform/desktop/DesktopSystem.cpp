@@ -178,6 +178,7 @@ void CloseSilentDevice() {
 
 void ConsoleWriteBytes(const char* bytes, size_t count) {
   const std::string text = Cp850ToUtf8(bytes, count);
+  DesktopNoteConsoleText(text);
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }
@@ -299,12 +300,16 @@ void StopThreadsAtExit() {
 // a sound device the window would just close after the loading picture, as if it had
 // crashed. Then a dialog over the window says what happened and how to watch without sound; it is closed
 // before the show ends as it does from a terminal. With a terminal the line is enough.
+// (On Windows DesktopReportEnd says it, as it says every failing end to a user who has
+// no console.)
 void TellMissingSoundDevice() {
+#ifndef _WIN32
   if (!Audio.deviceMissing || ::isatty(STDOUT_FILENO) || ::isatty(STDERR_FILENO)) return;
   const std::string text = "OBUK found no sound device to play its music on (" + Audio.error +
                            ").\n\nThe show is timed by its music and needs a sound device.\n"
                            "To watch it without sound, start it from a terminal as:\n\n    obuk --no-sound";
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "OBUK: no sound device", text.c_str(), DesktopWindowHandle());
+#endif
 }
 
 }  // namespace
@@ -321,5 +326,6 @@ void ExitProgram(int status) {
   }
   std::fflush(stdout);
   std::fflush(stderr);
+  DesktopReportEnd(status);
   std::exit(status);
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -24,6 +25,18 @@ constexpr int32_t StartHeight = 720;
 constexpr int32_t ShotWidth = 1600;
 constexpr int32_t ShotHeight = 1200;
 constexpr auto FramePeriod = std::chrono::nanoseconds(1000000000 / 70);
+// The largest window: no side beyond what the renderer's textures take (a GL renderer
+// draws into the window as into a texture of its size), nor beyond 16,384 where it names
+// no limit, and no more pixels than 8,192 x 8,192 (three 4K displays side by side, or one
+// 8K display, hold fewer). SDL's software renderer draws into a window surface whose
+// size in bytes must fit an int, which 32,767 x 32,767 at 4 bytes a pixel does not, and a
+// frame of a gigapixel is memory nobody has for a window.
+constexpr int32_t SoftwareLargestSide = 16384;
+constexpr int64_t LargestArea = int64_t{8192} * 8192;
+
+bool FitsWindow(int64_t w, int64_t h, int32_t largestSide) {
+  return w <= largestSide && h <= largestSide && w * h <= LargestArea;
+}
 
 struct WindowState {
   bool videoOpen = false;
@@ -48,6 +61,8 @@ struct WindowState {
   int32_t measured = 0;  // intervals between presents looked at so far in this window
   int32_t tooFast = 0;   // of them, shorter than a refresh could be
   int32_t maxTexture = 8192;
+  int32_t largestSide = SoftwareLargestSide;  // of the window's drawable, in pixels
+  bool tooLarge = false;  // a size change beyond it was kept from the renderer
   std::string error;  // why there is no window
   bool lost = false;  // the display is gone: no more calls to it
 };
@@ -131,8 +146,47 @@ void DrawPicture(SDL_Texture* renderTarget, const SDL_Rect& dest) {
   }
 }
 
+// A window made larger than the renderer can draw (another program can resize it to
+// anything X allows, whatever the largest size asked of the window manager): it is
+// drawn no more, since a renderer asked for such a frame fails inside the driver, and
+// is made as large as the renderer takes. The next size change draws it again.
+//
+// On X a GL driver takes the size to draw at from the X server itself at every frame,
+// which can be ahead of SDL's: the server is asked first (a round trip a frame).
+bool WindowTooLarge() {
+  int32_t w = 0, h = 0, cw = 0, ch = 0;
+  SDL_GetWindowSizeInPixels(Window.window, &w, &h);
+  SDL_GetWindowSize(Window.window, &cw, &ch);
+  int32_t xw = 0, xh = 0;
+  if (DesktopSystemWindowSize(xw, xh)) {
+    w = cw = xw;  // X counts in pixels, and so does SDL there
+    h = ch = xh;
+  }
+  if (FitsWindow(w, h, Window.largestSide)) return false;
+  // The largest size of the same shape, in the screen units SDL sizes windows in (a
+  // high-density display has more pixels than units).
+  double scale = std::min({1.0, static_cast<double>(Window.largestSide) / w, static_cast<double>(Window.largestSide) / h});
+  scale = std::min(scale, std::sqrt(static_cast<double>(LargestArea) / (static_cast<double>(w) * h)));
+  SDL_SetWindowSize(Window.window, std::max(1, static_cast<int32_t>(cw * scale)),
+                    std::max(1, static_cast<int32_t>(ch * scale)));
+  return true;
+}
+
+// SDL's software renderer takes a new window surface of the new size as soon as it
+// hears of a size change, before the program sees the event: sizes beyond the largest
+// window are kept from it (and from the program), and the window is made smaller at the
+// next look at the events.
+int SDLCALL KeepTooLargeSizes(void*, SDL_Event* e) {
+  if (e->type != SDL_WINDOWEVENT) return 1;
+  if (e->window.event != SDL_WINDOWEVENT_RESIZED && e->window.event != SDL_WINDOWEVENT_SIZE_CHANGED) return 1;
+  if (FitsWindow(e->window.data1, e->window.data2, Window.largestSide)) return 1;
+  Window.tooLarge = true;
+  return 0;
+}
+
 void Redraw() {
   if (!Window.videoOpen) return;
+  if (WindowTooLarge()) return;
   SDL_SetRenderTarget(Window.renderer, nullptr);
   SDL_SetRenderDrawColor(Window.renderer, 0, 0, 0, 255);
   SDL_RenderClear(Window.renderer);
@@ -195,11 +249,13 @@ void TakeScreenshot() {
     std::fprintf(stderr, "obuk: no screenshot: %s\n", SDL_GetError());
     return;
   }
-  const std::string path = DesktopScreenshotPath();
+  const std::filesystem::path path = DesktopScreenshotPath();
+  const std::u8string name = path.u8string();
+  const char* shown = reinterpret_cast<const char*>(name.c_str());
   if (WritePng(path, pixels.data(), ShotWidth, ShotHeight))
-    std::fprintf(stderr, "Screenshot: %s\n", path.c_str());
+    std::fprintf(stderr, "Screenshot: %s\n", shown);
   else
-    std::fprintf(stderr, "obuk: cannot write the screenshot %s\n", path.c_str());
+    std::fprintf(stderr, "obuk: cannot write the screenshot %s\n", shown);
   Redraw();
 }
 
@@ -308,7 +364,7 @@ void HandleText(const char* text) {
 void ConnectionLost() { DisplayGone("the connection to the display was lost"); }
 
 void CheckWindowGone() {
-  if (Window.videoOpen && !Window.lost && DesktopX11WindowGone())
+  if (Window.videoOpen && !Window.lost && DesktopSystemWindowGone())
     DisplayGone("the window was destroyed by another program");
 }
 
@@ -378,9 +434,16 @@ bool DesktopEnsureWindow() {
   Window.targets = SDL_RenderTargetSupported(Window.renderer) == SDL_TRUE;
   if (info.max_texture_width > 0 && info.max_texture_height > 0)
     Window.maxTexture = std::min(info.max_texture_width, info.max_texture_height);
+  // A GL renderer draws into the window as into a texture of its size: no larger than its
+  // textures can be. A window manager keeps the window to it; without one, Redraw does.
+  Window.largestSide = info.max_texture_width > 0 && info.max_texture_height > 0
+                           ? std::min({info.max_texture_width, info.max_texture_height, SoftwareLargestSide})
+                           : SoftwareLargestSide;
+  SDL_SetWindowMaximumSize(Window.window, Window.largestSide, Window.largestSide);
+  SDL_SetEventFilter(KeepTooLargeSizes, nullptr);
   Window.lastFrame = Clock::now();
   Window.videoOpen = true;
-  DesktopWatchX11(Window.window, ConnectionLost);
+  DesktopWatchSystemWindow(Window.window, ConnectionLost);
   SDL_StartTextInput();
   SDL_ShowCursor(SDL_DISABLE);  // no mouse pointer over the picture, as on the machine it was made for
   Redraw();
@@ -393,7 +456,8 @@ bool DesktopDisplayLost() { return Window.lost; }
 
 void DesktopCloseWindow() {
   if (!Window.videoOpen || Window.lost) return;
-  DesktopForgetX11Window();
+  DesktopForgetSystemWindow();
+  SDL_SetEventFilter(nullptr, nullptr);
   DestroyTextures();
   SDL_DestroyRenderer(Window.renderer);
   SDL_DestroyWindow(Window.window);
@@ -410,7 +474,7 @@ void DesktopPresent(const uint32_t* pixels, int32_t width, int32_t height, bool 
   Window.pixels = pixels;
   Window.width = width;
   Window.height = height;
-  Upload();
+  Window.uploaded = false;  // Redraw uploads it, unless the window is too large to draw
   Redraw();
   if (paced) Pace();
 }
@@ -420,6 +484,10 @@ void DesktopPumpEvents() {
   if (!Window.videoOpen) return;
   SDL_Event e;
   while (Window.videoOpen && SDL_PollEvent(&e)) HandleEvent(e);
+  if (Window.videoOpen && Window.tooLarge) {
+    Window.tooLarge = false;
+    Redraw();  // which makes the window smaller
+  }
 }
 
 uint64_t DesktopRetraceCount() {

@@ -64,8 +64,12 @@ std::vector<uint8_t> GzipBytes(const std::vector<uint8_t>& content, int level) {
   return out;
 }
 
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+bool WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+#ifdef _WIN32
+  FILE* f = _wfopen(path.c_str(), L"wb");  // Windows names are UTF-16
+#else
   FILE* f = std::fopen(path.c_str(), "wb");
+#endif
   if (!f) return false;
   const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return std::fclose(f) == 0 && ok;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,4 +22,4 @@ std::vector<uint8_t> BuildArchiveContent(const std::vector<ArchiveFile>& files);
 std::vector<uint8_t> GzipBytes(const std::vector<uint8_t>& content, int level = 9);
 
 // Writes bytes to a file; false on failure.
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+bool WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);

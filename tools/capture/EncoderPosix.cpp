@@ -108,7 +108,7 @@ bool StartEncoder(EncoderProcess& encoder, const std::vector<std::string>& args)
   return true;
 }
 
-bool EncoderWrite(EncoderProcess& encoder, int fd, const void* data, size_t size, void (*onWait)()) {
+bool EncoderWrite(EncoderProcess& encoder, EncoderPipe fd, const void* data, size_t size, void (*onWait)()) {
   const char* p = static_cast<const char*>(data);
   int stalled = 0;
   while (size > 0 && !encoder.failed) {

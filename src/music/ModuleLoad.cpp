@@ -1,0 +1,86 @@
+#include "music/ModuleLoad.h"
+
+#include <cstring>
+
+namespace {
+
+// "an XM", "a MOD", ...
+const char* FormatName(ModuleFormat format) {
+  switch (format) {
+    case ModuleFormat::Xm: return "an XM";
+    case ModuleFormat::Mod: return "a MOD";
+    case ModuleFormat::S3m: return "an S3M";
+    case ModuleFormat::It: return "an IT";
+    case ModuleFormat::None: break;
+  }
+  return "";
+}
+
+// A sample whose data the loader left out (it would start past the end of a file cut
+// short, it lies in a file of its own as a ProTracker song keeps its samples, or it is
+// absurdly long) comes without data but keeps its loop. The mixer plays
+// such a sample as silence, but the player's invert-loop effect (ProTracker's EFx)
+// flips the bytes of a looped sample's data in place and would write through the
+// missing data. Without its loop the sample is the same silence and nothing writes.
+void DropLoopsWithoutData(xmp_context context) {
+  xmp_module_info info;
+  xmp_get_module_info(context, &info);
+  if (!info.mod || !info.mod->xxs) return;
+  for (int32_t i = 0; i < info.mod->smp; ++i) {
+    xmp_sample& sample = info.mod->xxs[i];
+    if (!sample.data) sample.flg &= ~(XMP_SAMPLE_LOOP | XMP_SAMPLE_LOOP_BIDIR | XMP_SAMPLE_LOOP_REVERSE |
+                                      XMP_SAMPLE_LOOP_FULL | XMP_SAMPLE_SLOOP | XMP_SAMPLE_SLOOP_BIDIR);
+  }
+}
+
+// libxmp reads some ninety formats and takes a module for the first one whose test it
+// passes, which need not be the format the kit recognised: bytes with an S3M tag can
+// also pass the test of an exotic Amiga format, whose loader and effects are far less
+// tried. Only the loaders of the four formats the kit plays may read a module.
+//
+// Until it finds its loader, libxmp runs the tests of all the loaders before it on the
+// bytes, and those of the MED ("MMD0" to "MMD3") and Epic MegaGames PSM ("PSM ") formats
+// take a title length from the file unchecked: a negative one writes before a buffer on
+// the stack. A MOD or S3M starts with its title, which could begin so; such bytes never
+// reach the player.
+bool PlayerReadsItAs(const std::vector<uint8_t>& bytes, ModuleFormat format) {
+  const auto startsWith = [&](const char* magic, size_t length) {
+    return bytes.size() >= length && std::memcmp(bytes.data(), magic, length) == 0;
+  };
+  if (startsWith("MMD", 3) || startsWith("PSM ", 4)) return false;
+  xmp_test_info test;
+  if (xmp_test_module_from_memory(bytes.data(), static_cast<long>(bytes.size()), &test) != 0) return false;
+  const std::string loader = test.type;
+  switch (format) {
+    case ModuleFormat::Xm: return loader == "Fast Tracker II";
+    case ModuleFormat::Mod: return loader == "Amiga Protracker/Compatible" || loader == "Startrekker";
+    case ModuleFormat::S3m: return loader == "Scream Tracker 3";
+    case ModuleFormat::It: return loader == "Impulse Tracker";
+    case ModuleFormat::None: break;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool LoadModuleBytes(xmp_context context, std::vector<uint8_t>& bytes, const char* fileName,
+                     std::vector<XmSyncPoint>& syncs, std::string& error) {
+  syncs.clear();
+  const ModuleFormat format = RecogniseModule(bytes);
+  if (format == ModuleFormat::None) {
+    error = std::string("'") + fileName + "' is not an XM, MOD, S3M or IT module";
+    return false;
+  }
+  // Only XM modules carry sync values; libxmp would take effect W for another effect.
+  if (format == ModuleFormat::Xm && !ExtractXmSyncs(bytes, syncs)) {
+    error = std::string("'") + fileName + "' is not an XM module";
+    return false;
+  }
+  if (!PlayerReadsItAs(bytes, format) ||
+      xmp_load_module_from_memory(context, bytes.data(), static_cast<long>(bytes.size())) != 0) {
+    error = std::string("'") + fileName + "' is not " + FormatName(format) + " module the player can read";
+    return false;
+  }
+  DropLoopsWithoutData(context);
+  return true;
+}
