@@ -95,5 +95,31 @@ function(obuk_web_site)
     COMMAND "${OBUK_MAKEDATA}" "${site}"
     DEPENDS "${OBUK_MAKEDATA}"
     COMMENT "Writing the show's data into ${site}")
-  add_custom_target(obuk_site ALL DEPENDS ${page_outputs} ${data_files})
+  # The application icon, for the page and its web app manifest.
+  set(icon_files)
+  foreach(size 16 22 24 32 48 64 128 256)
+    list(APPEND icon_files "icons/${size}x${size}/apps/obuk.png")
+  endforeach()
+  list(TRANSFORM icon_files PREPEND "${site}/" OUTPUT_VARIABLE icon_outputs)
+  add_custom_command(
+    OUTPUT ${icon_outputs}
+    COMMAND "${OBUK_MAKEDATA}" --icons "${site}/icons"
+    DEPENDS "${OBUK_MAKEDATA}"
+    COMMENT "Writing the icons into ${site}/icons")
+  # What the offline copy keeps, named by a hash of it all (cmake/WebBuildStamp.cmake).
+  set(offline_files)
+  foreach(file ${page_outputs} ${data_files} ${icon_outputs})
+    file(RELATIVE_PATH name "${site}" "${file}")
+    if(NOT name STREQUAL "obuk-sw.js")
+      list(APPEND offline_files "${name}")
+    endif()
+  endforeach()
+  list(APPEND offline_files obuk.js obuk.wasm)
+  list(JOIN offline_files "," offline_list)
+  add_custom_command(
+    OUTPUT "${site}/obuk-build.js"
+    COMMAND ${CMAKE_COMMAND} "-DSITE=${site}" "-DFILES=${offline_list}" -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/WebBuildStamp.cmake"
+    DEPENDS obuk ${page_outputs} ${data_files} ${icon_outputs} "${CMAKE_CURRENT_SOURCE_DIR}/cmake/WebBuildStamp.cmake"
+    COMMENT "Stamping the build for the offline copy" VERBATIM)
+  add_custom_target(obuk_site ALL DEPENDS ${page_outputs} ${data_files} ${icon_outputs} "${site}/obuk-build.js")
 endfunction()

@@ -16,7 +16,7 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
 
     extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map)
     extensions_map.update({'.wasm': 'application/wasm', '.js': 'text/javascript', '.xm': 'application/octet-stream',
-                           '.dat': 'application/octet-stream'})
+                           '.dat': 'application/octet-stream', '.webmanifest': 'application/manifest+json'})
     quiet = False
 
     def end_headers(self):

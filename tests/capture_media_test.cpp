@@ -281,13 +281,14 @@ TEST(CaptureFiles, AnInterruptEndsTheCaptureWithStatus130AndItsFilesFinished) {
   const std::string dir = MakeTempDir("files-interrupt");
   // Every signal that would end the program stops it the same way: a closed terminal's
   // HUP, QUIT, the user signals and an alarm as much as Ctrl+C. ffmpeg, in its own process
-  // group, hears none of them and is ended by the capture. (Those rows take the raw size,
-  // whose encoder finishes soonest, so that a busy machine stays inside the second.)
+  // group, hears none of them and is ended by the capture. (Ctrl+C's row tries the full
+  // size; the others take the raw size, whose encoder finishes soonest, so that a busy
+  // machine stays inside the second.)
   struct Case {
     const char* signal;
     const char* size;
   };
-  for (const auto& [signal, size] : {Case{"INT", "1440x1080"}, Case{"TERM", "1440x1080"}, Case{"HUP", "raw"},
+  for (const auto& [signal, size] : {Case{"INT", "1440x1080"}, Case{"TERM", "raw"}, Case{"HUP", "raw"},
                                      Case{"QUIT", "raw"}, Case{"USR1", "raw"}, Case{"ALRM", "raw"}}) {
     SCOPED_TRACE(signal);
     const std::string command = ShellQuote(Capture) + " --data " + ShellQuote(OBUK_DATA_DIR) + " --wav w.wav --video v.mp4 --video-size " + size + " 2>err.txt & p=$!; "

@@ -19,6 +19,17 @@ class ObukChunkQueue {
     this.chunks.length = 0;
   }
 
+  // Drops every frame from context frame `from` on.
+  cut(from) {
+    this.chunks = this.chunks.filter((chunk) => chunk.at < from);
+    for (const chunk of this.chunks) {
+      if (chunk.at + chunk.left.length > from) {
+        chunk.left = chunk.left.subarray(0, from - chunk.at);
+        chunk.right = chunk.right.subarray(0, from - chunk.at);
+      }
+    }
+  }
+
   // Fills `count` frames of both channels from context frame `start` on and returns the
   // largest magnitude it put there.
   fill(left, right, start, count) {
@@ -57,6 +68,7 @@ if (typeof registerProcessor === 'function') {
       this.port.onmessage = (event) => {
         const message = event.data;
         if (message.type === 'chunk') this.queue.add(message.at, message.left, message.right);
+        else if (message.type === 'cut') this.queue.cut(message.from);
         else if (message.type === 'stop') this.queue.clear();
       };
     }

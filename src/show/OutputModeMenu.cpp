@@ -54,7 +54,7 @@ void PutDescription(int32_t row, int32_t entry, uint8_t* screen) {
 }
 
 void PutLabels(int32_t row, uint8_t* screen) {
-  for (int32_t entry = 0; entry < MenuEntryCount; ++entry) PutText(25, row + entry, MenuEntries[entry].label, screen);
+  for (int32_t entry = 0; entry < MenuEntryCount; ++entry) PutText(MenuLabelColumn, row + entry, MenuEntries[entry].label, screen);
 }
 
 // One frame of the opening animation: composed over the noise, shown after 3 retraces.
@@ -91,10 +91,10 @@ void ShowMenu(int32_t selection) {
   std::memcpy(WorkScreen, NoiseScreen, TextScreenBytes);
   DrawBox(10, 0, 70, 3, WorkScreen);
   PutText(11, 1, " Screen mode settings ;) chose your bit setting's", WorkScreen);
-  DrawBox(20, 15, 60, 38, WorkScreen);
-  PutLabels(16, WorkScreen);
-  PutText(22, 16 + selection, "->", WorkScreen);
-  PutText(56, 16 + selection, "<-", WorkScreen);
+  DrawBox(MenuBoxLeft, MenuListRow - 1, MenuBoxRight, MenuListRow + 22, WorkScreen);
+  PutLabels(MenuListRow, WorkScreen);
+  PutText(MenuMarkColumn, MenuListRow + selection, "->", WorkScreen);
+  PutText(56, MenuListRow + selection, "<-", WorkScreen);
   DrawBox(0, 40, 80, 50, WorkScreen);
   PutDescription(41, selection, WorkScreen);
   TextScreenShow(WorkScreen);

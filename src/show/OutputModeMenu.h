@@ -15,6 +15,15 @@ constexpr int32_t MenuEntryCount = 21;
 constexpr int32_t MenuFirstSelection = 6;  // "RGB565     <-- RECOMENDED"
 extern const MenuEntry MenuEntries[MenuEntryCount];
 
+// Where the chosen menu shows its list: entry i's label in row MenuListRow + i from
+// column MenuLabelColumn, inside a box of columns MenuBoxLeft to MenuBoxRight, and the
+// choice marked by "->" at column MenuMarkColumn of its row.
+constexpr int32_t MenuListRow = 16;
+constexpr int32_t MenuLabelColumn = 25;
+constexpr int32_t MenuMarkColumn = 22;
+constexpr int32_t MenuBoxLeft = 20;
+constexpr int32_t MenuBoxRight = 60;
+
 // The attribute of every box and text of the menu: cyan on blue.
 constexpr uint8_t MenuColour = 0x13;
 

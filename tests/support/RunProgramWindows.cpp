@@ -107,9 +107,17 @@ CommandResult RunProgram(const std::vector<std::string>& argv, const std::string
   std::wstring block = EnvironmentBlock(environment);
   const std::wstring folder = Wide(dir);
   PROCESS_INFORMATION process{};
-  const bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                                      block.data(), folder.c_str(), &startup, &process) != 0;
-  const DWORD why = GetLastError();
+  bool started = false;
+  DWORD why = 0;
+  // Wine, busy with many tests at once, now and then refuses a start with an internal
+  // error that a second try does not meet; any other refusal is the test's answer.
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, block.data(),
+                             folder.c_str(), &startup, &process) != 0;
+    why = started ? 0 : GetLastError();
+    if (why != ERROR_INTERNAL_ERROR) break;
+    Sleep(200);
+  }
   CloseHandle(outWrite);
   CloseHandle(errWrite);
   if (nothing != INVALID_HANDLE_VALUE) CloseHandle(nothing);

@@ -60,6 +60,9 @@ class CaptureOptions(unittest.TestCase):
                 if status == 2:
                     self.assertTrue(native.log)
                     self.assertEqual(web.log, native.log)
+                    # and where a visitor sees it: the strip and the browser's console
+                    self.assertIn(native.log[0], browser.js('return document.getElementById("console").textContent'))
+                    self.assertIn(native.log[0], ' '.join(e['message'] for e in browser.driver.get_log('browser')))
                 names = sorted(os.listdir(folder))
                 self.assertEqual(len(names), len(dict(params).get('at', '').split(',')) if 'at' in dict(params) else 0)
                 self.assertEqual(sorted(web.frames), names)

@@ -49,18 +49,89 @@ def _serve_module():
 
 
 class Browser:
-    """The site on a free port of 127.0.0.1 and one headless Chromium for the whole program."""
+    """The site on a free port of 127.0.0.1 and one headless Chromium for the whole program.
 
-    def __init__(self):
-        self.server = _serve_module().make_server(settings.site, 0, quiet=True)
+    With autoplay=False, Chromium keeps its own rule for sound: an audio context starts
+    only in the handler of a trusted gesture, as for any visitor."""
+
+    def __init__(self, autoplay=True):
+        self.server = None
+        self.port = 0
+        self.serve()
+        self.base = f'http://127.0.0.1:{self.port}/'
+        self.driver = start_chromium(autoplay)
+
+    def serve(self):
+        """Serves the site (again, on the same port)."""
+        self.server = _serve_module().make_server(settings.site, self.port, quiet=True)
+        self.port = self.server.server_address[1]
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
-        self.base = f'http://127.0.0.1:{self.server.server_address[1]}/'
-        self.driver = start_chromium()
+
+    def stop_serving(self):
+        if self.server:
+            self.server.shutdown()
+            self.server.server_close()
+            self.server = None
 
     def close(self):
         self.driver.quit()
-        self.server.shutdown()
-        self.server.server_close()
+        self.stop_serving()
+
+    def cdp(self, command, params=None):
+        return self.driver.execute_cdp_cmd(command, params or {})
+
+    # Trusted input, as the browser gets it from a person: through the DevTools protocol.
+
+    def click(self, x, y, count=1):
+        """A left click at viewport position (x, y); count=2 for the second of a double-click."""
+        for kind in ('mousePressed', 'mouseReleased'):
+            self.cdp('Input.dispatchMouseEvent',
+                     {'type': kind, 'x': x, 'y': y, 'button': 'left', 'buttons': 1 if kind == 'mousePressed' else 0,
+                      'clickCount': count})
+
+    def move(self, x, y):
+        self.cdp('Input.dispatchMouseEvent', {'type': 'mouseMoved', 'x': x, 'y': y})
+
+    def wheel(self, x, y, delta_y):
+        self.cdp('Input.dispatchMouseEvent', {'type': 'mouseWheel', 'x': x, 'y': y, 'deltaX': 0, 'deltaY': delta_y})
+
+    def tap(self, x, y):
+        """A finger's tap at viewport position (x, y)."""
+        self.cdp('Input.dispatchTouchEvent', {'type': 'touchStart', 'touchPoints': [{'x': x, 'y': y}]})
+        self.cdp('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
+
+    def key(self, key):
+        """A key pressed and released: a character, or one of the names in KEYS."""
+        code, vk, text = KEYS.get(key, (None, None, key))
+        if code is None:
+            code, vk = 'Key' + key.upper(), ord(key.upper())
+        down = {'type': 'keyDown' if text else 'rawKeyDown', 'key': key, 'code': code,
+                'windowsVirtualKeyCode': vk, 'nativeVirtualKeyCode': vk}
+        if text:
+            down['text'] = text
+        self.cdp('Input.dispatchKeyEvent', down)
+        self.cdp('Input.dispatchKeyEvent', {'type': 'keyUp', 'key': key, 'code': code, 'windowsVirtualKeyCode': vk,
+                                            'nativeVirtualKeyCode': vk})
+
+    def emulate_phone(self, width=915, height=412, scale=2.625):
+        """A phone (held sideways by default): its viewport, its pixel density and touch."""
+        self.cdp('Emulation.setDeviceMetricsOverride',
+                 {'width': width, 'height': height, 'deviceScaleFactor': scale, 'mobile': True})
+        self.cdp('Emulation.setTouchEmulationEnabled', {'enabled': True, 'maxTouchPoints': 5})
+
+    def emulate_desktop(self):
+        self.cdp('Emulation.clearDeviceMetricsOverride')
+        self.cdp('Emulation.setTouchEmulationEnabled', {'enabled': False})
+
+    def element_box(self, element_id):
+        """(left, top, width, height) of an element in viewport pixels."""
+        return self.js(f'const r = document.getElementById("{element_id}").getBoundingClientRect();'
+                       ' return [r.left, r.top, r.width, r.height]')
+
+    def picture_point(self, fx, fy):
+        """The viewport position of a point of the picture, in fractions of its size."""
+        left, top, width, height = self.element_box('picture')
+        return left + fx * width, top + fy * height
 
     def open(self, query=''):
         self.driver.get(self.base + 'index.html' + (('?' + query) if query else ''))
@@ -84,7 +155,14 @@ class Browser:
         return [entry for entry in self.driver.get_log('browser') if entry['level'] == 'SEVERE']
 
 
-def start_chromium():
+# Keys by name: (code, Windows virtual key code, text).
+KEYS = {
+    'Enter': ('Enter', 13, '\r'), 'Escape': ('Escape', 27, ''), 'Tab': ('Tab', 9, ''), ' ': ('Space', 32, ' '),
+    'ArrowUp': ('ArrowUp', 38, ''), 'ArrowDown': ('ArrowDown', 40, ''),
+}
+
+
+def start_chromium(autoplay=True):
     """Headless Chromium through chromedriver; skips the whole program when it cannot start."""
     try:
         from selenium import webdriver
@@ -93,8 +171,10 @@ def start_chromium():
     except ImportError as e:
         skip(f'Selenium is not importable by {sys.executable} ({e})')
     options = Options()
-    for argument in ['--headless=new', '--no-sandbox', '--autoplay-policy=no-user-gesture-required',
-                     '--window-size=1024,768', '--disable-dev-shm-usage', '--mute-audio']:
+    arguments = ['--headless=new', '--no-sandbox', '--window-size=1024,768', '--disable-dev-shm-usage', '--mute-audio']
+    if autoplay:
+        arguments.append('--autoplay-policy=no-user-gesture-required')
+    for argument in arguments:
         options.add_argument(argument)
     options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
     try:

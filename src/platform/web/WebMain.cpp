@@ -8,6 +8,7 @@ namespace {
 
 void TellPage(ShowEvent event, const char* name, int32_t value) {
   obuk_show_event(static_cast<int32_t>(event), name, value);
+  if (event == ShowEvent::MusicStart) WebNoteMusicStart();
 }
 
 }  // namespace

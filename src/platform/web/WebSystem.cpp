@@ -49,7 +49,7 @@ void RunDueTicks() {
 
 // ---- audio ----
 
-// The music is mixed ahead of the context's clock and placed at context frames: a run of
+// The music is mixed ahead of the page's audio clock and placed at its frames: a run of
 // frames played back to back is a segment; when the page fell behind (the thread was
 // busy), the next frames start a new segment a little ahead of the clock.
 struct AudioSegment {
@@ -66,8 +66,9 @@ struct PageAudio {
   int32_t rate = 0;
   int32_t locks = 0;
   int64_t produced = 0;     // frames pulled since AudioOpen
-  double nextFrame = 0;     // context frame of the next frame pulled
+  double nextFrame = 0;     // clock frame of the next frame pulled
   int64_t heard = 0;        // never goes back
+  int64_t musicFrame = -1;  // a module's first frame, until its clock frame is told
   std::vector<AudioSegment> segments;
   std::string error;
 };
@@ -85,6 +86,10 @@ void PumpAudio() {
   }
   const double until = now + LeadSeconds * Audio.rate;
   while (Audio.nextFrame < until) {
+    if (Audio.musicFrame >= Audio.produced && Audio.musicFrame < Audio.produced + ChunkFrames) {
+      obuk_music_placed(Audio.nextFrame + static_cast<double>(Audio.musicFrame - Audio.produced));
+      Audio.musicFrame = -1;
+    }
     Audio.pull(AudioChunk, ChunkFrames);
     obuk_audio_push(AudioChunk, ChunkFrames, Audio.nextFrame);
     Audio.produced += ChunkFrames;
@@ -111,6 +116,19 @@ double WebNow() { return emscripten_get_now(); }
 void WebPump() {
   RunDueTicks();
   PumpAudio();
+}
+
+// A module starts as soon as it can be heard: what was mixed ahead of it (silence, or
+// the end of the module before) gives way, and its first frame goes at the least
+// distance from the clock, as a device's buffer would play it.
+void WebNoteMusicStart() {
+  if (!Audio.pull) return;
+  Audio.musicFrame = Audio.produced;
+  const double at = std::ceil(obuk_audio_now_frame() + GuardSeconds * Audio.rate);
+  if (Audio.segments.empty() || Audio.nextFrame <= at) return;
+  obuk_audio_cut(at);
+  Audio.nextFrame = at;
+  Audio.segments.push_back(AudioSegment{at, Audio.produced});
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void obuk_audio_pump() { WebPump(); }
@@ -147,6 +165,7 @@ int32_t AudioOpen(AudioPull pull) {
   Audio.rate = rate;
   Audio.produced = 0;
   Audio.heard = 0;
+  Audio.musicFrame = -1;
   Audio.segments.clear();
   return rate;
 }

@@ -58,6 +58,20 @@ mergeInto(LibraryManager.library, {
     Module['obuk'].showEvent(event, UTF8ToString(name), value);
   },
 
+  obuk_scene: function(scene) {
+    Module['obuk'].scene(scene);
+  },
+
+  obuk_music_placed: function(atFrame) {
+    var audio = Module['obuk'].audio;
+    if (audio) audio.musicPlaced(atFrame);
+  },
+
+  obuk_audio_cut: function(atFrame) {
+    var audio = Module['obuk'].audio;
+    if (audio) audio.cut(atFrame);
+  },
+
   obuk_audio_stop: function() {
     var audio = Module['obuk'].audio;
     if (audio) audio.stop();
