@@ -26,6 +26,11 @@ endif()
 # the loops of the effects gain from (about a tenth of the time).
 add_compile_options(-msimd128 -msse2 -mbulk-memory -mnontrapping-fptoint -msign-ext -flto)
 add_link_options(-flto)
+# A browser's engine first runs a function unoptimised and swaps in its optimised code
+# only when the function is called again; a loop entered once (a part's frame loop) runs
+# unoptimised to its end. Binaryen's optimiser would inline every function that has a
+# single caller however large, a part's frame function into that loop: only small ones.
+add_link_options("-sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=100")
 
 # The libraries under the names the native build finds them by.
 add_library(ZLIB::ZLIB INTERFACE IMPORTED)

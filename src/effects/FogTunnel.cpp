@@ -384,7 +384,10 @@ void StartFogTunnel(FogTunnelState& state) {
   for (int32_t i = 0; i < TunnelPictureCount; ++i) state.pictures[i] = pictures[i];
 }
 
-void FogTunnelFrame(FogTunnelState& state, uint32_t* frame, int32_t dt) {
+// A frame is a call of its own, never inlined into the part's loop: a browser's
+// WebAssembly engine swaps in its optimised code for a function only between calls,
+// and the loop is entered once for the whole part.
+[[gnu::noinline]] void FogTunnelFrame(FogTunnelState& state, uint32_t* frame, int32_t dt) {
   state.ticks += dt;
   const int32_t ticks = state.ticks;
 

@@ -314,7 +314,10 @@ void StartGreetings(GreetState& state, uint16_t* frame) {
   state.smoothNow = true;
 }
 
-void GreetFrame(GreetState& state, uint16_t* frame, int32_t ticks, int32_t syncValue) {
+// A frame is a call of its own, never inlined into the part's loop: a browser's
+// WebAssembly engine swaps in its optimised code for a function only between calls,
+// and the loop is entered once for the whole part.
+[[gnu::noinline]] void GreetFrame(GreetState& state, uint16_t* frame, int32_t ticks, int32_t syncValue) {
   NoiseField& noise = *GreetNoise;
   WarpPoints& grid = *GreetWarp;
   ClearDepth();

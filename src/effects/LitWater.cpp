@@ -282,7 +282,10 @@ void StartLitWater(LitWaterState& state) {
   std::memcpy(state.light.data(), LightMap, 65536);
 }
 
-void DrawLitWaterFrame(LitWaterState& state, uint16_t* frame) {
+// A frame is a call of its own, never inlined into the part's loop: a browser's
+// WebAssembly engine swaps in its optimised code for a function only between calls,
+// and the loop is entered once for the whole part.
+[[gnu::noinline]] void DrawLitWaterFrame(LitWaterState& state, uint16_t* frame) {
   uint8_t* b = WaterHeightMaps.map[1 - state.current];
   RippleStep(WaterHeightMaps.map[state.current], b);
   int32_t lx = 0, ly = 0;

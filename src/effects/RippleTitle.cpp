@@ -294,7 +294,10 @@ void DropTitleRain(RippleTitleState& state) {
   Stamp(a, px, py + 1);
 }
 
-uint32_t DrawTitleFrame(RippleTitleState& state, uint32_t elapsed, uint16_t* frame) {
+// A frame is a call of its own, never inlined into the part's loop: a browser's
+// WebAssembly engine swaps in its optimised code for a function only between calls,
+// and the loop is entered once for the whole part.
+[[gnu::noinline]] uint32_t DrawTitleFrame(RippleTitleState& state, uint32_t elapsed, uint16_t* frame) {
   const uint32_t t = TitleTime(elapsed);
   const uint32_t phase = t / 16;
   const uint32_t letters = t % 16;

@@ -47,7 +47,10 @@ void BeginSphereTunnel(uint16_t* frame, uint32_t tickNow) {
   ComputeNormals(SpikedBall);
 }
 
-void DrawSphereTunnelFrame(uint32_t tickNow, int32_t syncValue) {
+// A frame is a call of its own, never inlined into the part's loop: a browser's
+// WebAssembly engine swaps in its optimised code for a function only between calls,
+// and the loop is entered once for the whole part.
+[[gnu::noinline]] void DrawSphereTunnelFrame(uint32_t tickNow, int32_t syncValue) {
   SphereTunnelState& s = SphereTunnel;
   s.ticks = 0;
   if (tickNow > s.lastTick) {
