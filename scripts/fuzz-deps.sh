@@ -8,29 +8,14 @@
 # Usage: scripts/fuzz-deps.sh DEPS_DIR      (DEPS_DIR/lib/pkgconfig/libxmp.pc for pkg-config)
 # Needs clang and deb-src entries for apt-get source (scripts/setup.sh test adds them).
 set -e
-deps=${1:?usage: scripts/fuzz-deps.sh DEPS_DIR}
-mkdir -p "$deps"
-deps=$(cd "$deps" && pwd)
-stamp="$deps/built"
-[ -f "$stamp" ] && exit 0
-
-jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-src="$deps/src"
-rm -rf "$src" "$deps/include" "$deps/lib"
-mkdir -p "$src"
-cd "$src"
+. "$(dirname "$0")/deps-common.sh"
+deps_start fuzz-deps "${1:?usage: scripts/fuzz-deps.sh DEPS_DIR}"
 echo "fuzz-deps: fetching the libxmp source of $codename"
-apt-get source -qq "libxmp/$codename" >/dev/null 2>apt-source.log || {
-  cat apt-source.log >&2
-  echo "fuzz-deps: apt-get source failed; scripts/setup.sh test adds the deb-src entries it needs" >&2
-  exit 1
-}
+deps_fetch test libxmp
 echo "fuzz-deps: libxmp with the fuzzer's instrumentation"
 cd "$src"/libxmp-*/
 CC=clang CFLAGS="-O1 -g -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer" \
   ./configure --prefix="$deps" --disable-shared --enable-static >configure.log 2>&1
 make -j "$jobs" >make.log 2>&1
 make install >install.log 2>&1
-touch "$stamp"
-echo "fuzz-deps: built in $deps"
+deps_done
