@@ -7,44 +7,16 @@
 #include <thread>
 #include <vector>
 
+#include "CapturePlatform.h"
 #include "support/TestSupport.h"
 
 namespace {
-
-std::wstring Wide(const std::string& text) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  return wide;
-}
-
-// One argument as the C runtime's parser reads it back.
-void AppendArgument(std::wstring& line, const std::wstring& arg) {
-  if (!line.empty()) line += L' ';
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    line += arg;
-    return;
-  }
-  line += L'"';
-  size_t backslashes = 0;
-  for (const wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    line += c;
-  }
-  line.append(backslashes * 2, L'\\');
-  line += L'"';
-}
 
 // The inherited environment with each NAME=value of `settings` in place of its name,
 // as the block CreateProcessW takes (names compared without case, as Windows does).
 std::wstring EnvironmentBlock(const std::vector<std::string>& settings) {
   std::vector<std::wstring> entries;
-  for (const std::string& s : settings) entries.push_back(Wide(s));
+  for (const std::string& s : settings) entries.push_back(WideFromAnsi(s));
   const auto nameOf = [](const std::wstring& entry) {
     const size_t equals = entry.find(L'=', 1);
     return equals == std::wstring::npos ? entry : entry.substr(0, equals + 1);
@@ -103,9 +75,9 @@ CommandResult RunProgram(const std::vector<std::string>& argv, const std::string
   startup.hStdOutput = outWrite;
   startup.hStdError = errWrite;
   std::wstring line;
-  for (const std::string& a : argv) AppendArgument(line, Wide(a));
+  for (const std::string& a : argv) AppendArgument(line, WideFromAnsi(a));
   std::wstring block = EnvironmentBlock(environment);
-  const std::wstring folder = Wide(dir);
+  const std::wstring folder = WideFromAnsi(dir);
   PROCESS_INFORMATION process{};
   bool started = false;
   DWORD why = 0;

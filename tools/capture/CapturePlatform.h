@@ -23,3 +23,11 @@ std::string FindProgram(const std::string& name);
 
 // Where FindProgram looks, for the message when it finds nothing.
 extern const char* const ProgramSearchPlaces;
+
+#ifdef _WIN32
+// Text in the ANSI code page (as `main`'s arguments come) as UTF-16, for the wide calls.
+std::wstring WideFromAnsi(const std::string& text);
+// Appends `arg` to a command line, so that the C runtime's parser of the program started
+// reads it back as it was.
+void AppendArgument(std::wstring& line, const std::wstring& arg);
+#endif

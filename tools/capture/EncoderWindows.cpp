@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturePlatform.h"
 #include "Encoder.h"
 
 // ffmpeg.exe reads the pictures from its standard input and the sound from the C
@@ -26,37 +27,6 @@ std::atomic<HANDLE> RunningProcess{nullptr};  // for KillRunningEncoderFromSigna
 void CloseHandleOf(EncoderPipe& handle) {
   if (handle) CloseHandle(handle);
   handle = NoPipe;
-}
-
-std::wstring Wide(const std::string& text) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  return wide;
-}
-
-// One argument as the C runtime's parser reads it back: quoted when it has a space, a
-// tab or a quote, its quotes escaped, and the backslashes before a quote doubled.
-void AppendArgument(std::wstring& line, const std::wstring& arg) {
-  if (!line.empty()) line += L' ';
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    line += arg;
-    return;
-  }
-  line += L'"';
-  size_t backslashes = 0;
-  for (const wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == L'"') line.append(backslashes * 2 + 1, L'\\');
-    else line.append(backslashes, L'\\');
-    backslashes = 0;
-    line += c;
-  }
-  line.append(backslashes * 2, L'\\');
-  line += L'"';
 }
 
 // A pipe whose write end is ours, overlapped, and whose read end the child inherits.
@@ -138,8 +108,8 @@ bool StartEncoder(EncoderProcess& encoder, const std::vector<std::string>& args)
     startup.cbReserved2 = static_cast<WORD>(table.size());
     startup.lpReserved2 = table.data();
     std::wstring line;
-    for (const std::string& arg : args) AppendArgument(line, Wide(arg));
-    const std::wstring program = Wide(args.empty() ? std::string() : args[0]);
+    for (const std::string& arg : args) AppendArgument(line, WideFromAnsi(arg));
+    const std::wstring program = WideFromAnsi(args.empty() ? std::string() : args[0]);
     made = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP, nullptr,
                           nullptr, &startup, &process) != 0;
   }
