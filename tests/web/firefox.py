@@ -216,7 +216,7 @@ def start_firefox():
     return process, profile, connection, session.get('capabilities', {}).get('browserVersion', '?')
 
 
-class FirefoxBrowser:
+class FirefoxBrowser(webtest.Page):
     """The site on a free port of 127.0.0.1 and one headless Firefox for the whole program."""
 
     def __init__(self):
@@ -250,17 +250,6 @@ class FirefoxBrowser:
 
     def js(self, script, *args):
         return self.marionette.command('WebDriver:ExecuteScript', {'script': script, 'args': list(args)})['value']
-
-    def wait_for(self, script, timeout, what):
-        """Polls a script until it gives a true value; fails after `timeout` seconds."""
-        end = time.monotonic() + timeout
-        while True:
-            value = self.js(script)
-            if value:
-                return value
-            if time.monotonic() > end:
-                raise AssertionError(f'timed out after {timeout} s waiting for {what}')
-            time.sleep(0.1)
 
     def keys(self, *names):
         """Presses and releases keys, as trusted input."""

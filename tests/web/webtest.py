@@ -48,7 +48,22 @@ def _serve_module():
     return types.SimpleNamespace(**runpy.run_path(os.path.join(SOURCE_DIR, 'scripts', 'serve-web.py')))
 
 
-class Browser:
+class Page:
+    """What the tests do with a page in any browser, given its js()."""
+
+    def wait_for(self, script, timeout, what):
+        """Polls a script until it gives a true value; fails after `timeout` seconds."""
+        end = time.monotonic() + timeout
+        while True:
+            value = self.js(script)
+            if value:
+                return value
+            if time.monotonic() > end:
+                raise AssertionError(f'timed out after {timeout} s waiting for {what}')
+            time.sleep(0.1)
+
+
+class Browser(Page):
     """The site on a free port of 127.0.0.1 and one headless Chromium for the whole program.
 
     With autoplay=False, Chromium keeps its own rule for sound: an audio context starts
@@ -138,17 +153,6 @@ class Browser:
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
-
-    def wait_for(self, script, timeout, what):
-        """Polls a script until it gives a true value; fails after `timeout` seconds."""
-        end = time.monotonic() + timeout
-        while True:
-            value = self.js(script)
-            if value:
-                return value
-            if time.monotonic() > end:
-                raise AssertionError(f'timed out after {timeout} s waiting for {what}')
-            time.sleep(0.1)
 
     def errors(self):
         """The browser console's error entries since the last call."""
