@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/support/EnvelopeJumpModule.h"
 #include "../tests/support/TinyModules.h"
 #include "FuzzSupport.h"
 #include "music/ModuleLoad.h"
@@ -55,6 +56,7 @@ constexpr int32_t PlayRate = 8000;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   WriteFuzzSeed("xm", SeedXm());
+  WriteFuzzSeed("xm-envelope-jumps", EnvelopeJumpXm());
   WriteFuzzSeed("mod", TinyMod());
   WriteFuzzSeed("mod-cut-short", TinyModCutShort());
   WriteFuzzSeed("mod-song-only", TinyModSongOnly());
@@ -75,8 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (xmp_start_player(context, PlayRate, 0) == 0) {
     xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_SPLINE);
+    EnvelopeJumpGuard guard;
+    StartEnvelopeJumpGuard(context, guard);
     for (int32_t i = 0; i < PlayFrames; ++i) {
-      if (xmp_play_frame(context) != 0) break;
+      if (PlayGuardedFrame(context, guard) != 0) break;
       xmp_frame_info info;
       xmp_get_frame_info(context, &info);
       if (info.loop_count > 0) break;

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 #include <xmp.h>
 
+#include <string>
+#include <utility>
+
+#include "music/ModuleLoad.h"
 #include "music/Music.h"
+#include "support/EnvelopeJumpModule.h"
 #include "support/TestSupport.h"
 #include "writers/XmWriter.h"
 
@@ -43,6 +48,58 @@ TEST(MusicXm, DamagedModulesAreRefusedOrCutWithoutReadingOutside) {
     ExtractXmSyncs(part, syncs);
     EXPECT_LE(syncs.size(), 1u);
   }
+}
+
+// libxmp would read the instrument before its first one for an envelope jump on a
+// channel that has none: such jumps are held (empty effects) until the channel has
+// an instrument, the one in the cell that brings the first instrument is kept.
+TEST(MusicXm, EnvelopeJumpsWaitForTheirChannelsFirstInstrument) {
+  std::vector<uint8_t> bytes = EnvelopeJumpXm();
+  xmp_context ctx = xmp_create_context();
+  std::vector<XmSyncPoint> syncs;
+  std::string error;
+  ASSERT_TRUE(LoadModuleBytes(ctx, bytes, "jumps.xm", syncs, error)) << error;
+  ASSERT_EQ(xmp_start_player(ctx, 8000, 0), 0);
+  EnvelopeJumpGuard guard;
+  StartEnvelopeJumpGuard(ctx, guard);
+  xmp_module_info info;
+  xmp_get_module_info(ctx, &info);
+  // The effect of a row of a channel, as the player will read it.
+  const auto effect = [&](int32_t channel, int32_t row) {
+    const xmp_event& e = info.mod->xxt[info.mod->xxp[0]->index[channel]]->event[row];
+    return std::pair<int, int>(e.fxt, e.fxp);
+  };
+  using E = std::pair<int, int>;
+  const E held{0, 0};
+  const auto expectChannel1Held = [&] {
+    EXPECT_EQ(effect(1, 1), held);
+    EXPECT_EQ(effect(1, 3), held);
+    EXPECT_EQ(effect(1, 6), held);
+  };
+  EXPECT_EQ(effect(0, 0), held);
+  EXPECT_EQ(effect(0, 2), E(0x15, 0x04));
+  EXPECT_EQ(effect(0, 4), held);
+  expectChannel1Held();
+  EXPECT_EQ(info.mod->xxt[info.mod->xxp[0]->index[1]]->event[1].f2t, 0x03);  // the portamento stays
+
+  // Once row 2 is read, channel 0 has its instrument and its jumps are back.
+  xmp_frame_info frame;
+  do {
+    ASSERT_EQ(PlayGuardedFrame(ctx, guard), 0);
+    xmp_get_frame_info(ctx, &frame);
+  } while (frame.row < 2);
+  EXPECT_EQ(effect(0, 0), E(0x15, 0x08));
+  EXPECT_EQ(effect(0, 4), E(0x15, 0x10));
+  expectChannel1Held();
+  while (frame.loop_count == 0) {
+    ASSERT_EQ(PlayGuardedFrame(ctx, guard), 0);
+    xmp_get_frame_info(ctx, &frame);
+  }
+  expectChannel1Held();  // channel 1 never has an instrument
+  EXPECT_EQ(effect(0, 2), E(0x15, 0x04));
+  xmp_end_player(ctx);
+  xmp_release_module(ctx);
+  xmp_free_context(ctx);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "music/ModuleLoad.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -83,4 +84,87 @@ bool LoadModuleBytes(xmp_context context, std::vector<uint8_t>& bytes, const cha
   }
   DropLoopsWithoutData(context);
   return true;
+}
+
+namespace {
+
+constexpr uint8_t EnvelopeJumpEffect = 0x15;  // libxmp's number for XM's L
+constexpr uint8_t TonePortamento = 0x03, TonePortamentoAndSlide = 0x05, PeriodPortamento = 0x7A;
+
+bool IsTonePortamento(uint8_t effect) {
+  return effect == TonePortamento || effect == TonePortamentoAndSlide || effect == PeriodPortamento;
+}
+
+// Whether the cell gives its channel an instrument before its effects act: a valid
+// instrument number (one with samples), not beside a tone portamento (which keeps the
+// channel's old instrument) nor on a fade note (which ignores the number).
+bool BringsInstrument(const xmp_module& mod, const xmp_event& e) {
+  if (e.ins == 0 || e.ins > mod.ins || mod.xxi[e.ins - 1].nsm <= 0) return false;
+  return e.note != XMP_KEY_FADE && !IsTonePortamento(e.fxt) && !IsTonePortamento(e.f2t);
+}
+
+// Channels whose instrument is none (or none the module has).
+uint64_t ChannelsWithoutInstrument(xmp_context context, const xmp_module& mod) {
+  xmp_frame_info info;
+  xmp_get_frame_info(context, &info);
+  uint64_t channels = 0;
+  for (int32_t c = 0; c < mod.chn && c < XMP_MAX_CHANNELS; ++c) {
+    if (info.channel_info[c].instrument >= mod.ins) channels |= uint64_t{1} << c;
+  }
+  return channels;
+}
+
+void ApplyHeldJumps(EnvelopeJumpGuard& guard, uint64_t withoutInstrument) {
+  guard.withoutInstrument = withoutInstrument;
+  for (const HeldEnvelopeJump& jump : guard.jumps) {
+    const bool held = (jump.channels & withoutInstrument) != 0;
+    uint8_t& effect = jump.second ? jump.event->f2t : jump.event->fxt;
+    uint8_t& param = jump.second ? jump.event->f2p : jump.event->fxp;
+    effect = held ? 0 : EnvelopeJumpEffect;
+    param = held ? 0 : jump.param;
+  }
+}
+
+}  // namespace
+
+void StartEnvelopeJumpGuard(xmp_context context, EnvelopeJumpGuard& guard) {
+  guard = EnvelopeJumpGuard{};
+  xmp_module_info info;
+  xmp_get_module_info(context, &info);
+  if (!info.mod || !info.mod->xxp || !info.mod->xxt) return;
+  const xmp_module& mod = *info.mod;
+  // Which channels use each track (a track may serve more than one).
+  std::vector<uint64_t> trackChannels(static_cast<size_t>(std::max(mod.trk, 0)), 0);
+  for (int32_t p = 0; p < mod.pat; ++p) {
+    if (!mod.xxp[p]) continue;
+    for (int32_t c = 0; c < mod.chn && c < XMP_MAX_CHANNELS; ++c) {
+      const int32_t t = mod.xxp[p]->index[c];
+      if (t >= 0 && t < mod.trk) trackChannels[static_cast<size_t>(t)] |= uint64_t{1} << c;
+    }
+  }
+  for (int32_t t = 0; t < mod.trk; ++t) {
+    xmp_track* track = mod.xxt[t];
+    if (!track || trackChannels[static_cast<size_t>(t)] == 0) continue;
+    xmp_event* const events = track->event;  // the track's rows follow it in one allocation
+    for (int32_t r = 0; r < track->rows; ++r) {
+      xmp_event& e = events[r];
+      if (BringsInstrument(mod, e)) continue;
+      for (const bool second : {false, true}) {
+        if ((second ? e.f2t : e.fxt) == EnvelopeJumpEffect) {
+          guard.jumps.push_back({&e, second, second ? e.f2p : e.fxp, trackChannels[static_cast<size_t>(t)]});
+        }
+      }
+    }
+  }
+  if (!guard.jumps.empty()) ApplyHeldJumps(guard, ChannelsWithoutInstrument(context, mod));
+}
+
+int PlayGuardedFrame(xmp_context context, EnvelopeJumpGuard& guard) {
+  const int played = xmp_play_frame(context);
+  if (guard.jumps.empty()) return played;
+  xmp_module_info info;
+  xmp_get_module_info(context, &info);
+  const uint64_t withoutInstrument = ChannelsWithoutInstrument(context, *info.mod);
+  if (withoutInstrument != guard.withoutInstrument) ApplyHeldJumps(guard, withoutInstrument);
+  return played;
 }

@@ -68,6 +68,7 @@ struct MusicKitState {
 
   // Sync value of each (pattern, row), -1 where a row has none (XM modules only).
   std::vector<std::vector<int16_t>> rowSyncs;
+  EnvelopeJumpGuard jumpGuard;
 
   // The mixer's side.
   const int16_t* frameSamples = nullptr;  // the last frame the player produced, partly handed out
@@ -164,7 +165,7 @@ void NextFrame() {
   // middle of the wanted sample.
   xmp_set_tempo_factor(Kit.context, (static_cast<double>(length) + 0.5) * plan.bpm * 0.4 / Kit.sampleRate);
 
-  const int played = xmp_play_frame(Kit.context);
+  const int played = PlayGuardedFrame(Kit.context, Kit.jumpGuard);
   xmp_frame_info info;
   xmp_get_frame_info(Kit.context, &info);
   Kit.frameUsed = 0;
@@ -282,6 +283,7 @@ bool LoadAndPlay(const char* fileName) {
     return false;
   }
   xmp_set_player(Kit.context, XMP_PLAYER_INTERP, XMP_INTERP_SPLINE);
+  StartEnvelopeJumpGuard(Kit.context, Kit.jumpGuard);
   xmp_module_info info;
   xmp_get_module_info(Kit.context, &info);
   Kit.clock = ModuleClock{};
@@ -304,6 +306,7 @@ void StopAndFree() {
   if (Kit.moduleLoaded) xmp_release_module(Kit.context);
   Kit.moduleLoaded = false;
   Kit.rowSyncs.clear();
+  Kit.jumpGuard = EnvelopeJumpGuard{};
 }
 
 void CloseKit() {
