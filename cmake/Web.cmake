@@ -106,7 +106,9 @@ function(obuk_web_site)
     COMMAND "${OBUK_MAKEDATA}" --icons "${site}/icons"
     DEPENDS "${OBUK_MAKEDATA}"
     COMMENT "Writing the icons into ${site}/icons")
-  # What the offline copy keeps, named by a hash of it all (cmake/WebBuildStamp.cmake).
+  # What the offline copy keeps, named by a hash of it all (cmake/WebBuildStamp.cmake):
+  # everything the show needs at once, and the test mode's module once a page uses it
+  # (most visitors never do, and it would double the first download).
   set(offline_files)
   foreach(file ${page_outputs} ${data_files} ${icon_outputs})
     file(RELATIVE_PATH name "${site}" "${file}")
@@ -118,8 +120,9 @@ function(obuk_web_site)
   list(JOIN offline_files "," offline_list)
   add_custom_command(
     OUTPUT "${site}/obuk-build.js"
-    COMMAND ${CMAKE_COMMAND} "-DSITE=${site}" "-DFILES=${offline_list}" -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/WebBuildStamp.cmake"
-    DEPENDS obuk ${page_outputs} ${data_files} ${icon_outputs} "${CMAKE_CURRENT_SOURCE_DIR}/cmake/WebBuildStamp.cmake"
+    COMMAND ${CMAKE_COMMAND} "-DSITE=${site}" "-DFILES=${offline_list}" "-DON_DEMAND=obuk-capture.js,obuk-capture.wasm"
+            -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/WebBuildStamp.cmake"
+    DEPENDS obuk obuk-capture ${page_outputs} ${data_files} ${icon_outputs} "${CMAKE_CURRENT_SOURCE_DIR}/cmake/WebBuildStamp.cmake"
     COMMENT "Stamping the build for the offline copy" VERBATIM)
   add_custom_target(obuk_site ALL DEPENDS ${page_outputs} ${data_files} ${icon_outputs} "${site}/obuk-build.js")
 endfunction()

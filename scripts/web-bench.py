@@ -48,6 +48,14 @@ def target_note(value, most, text):
     return f'target {text}' + ('' if value <= most else ', MISSED')
 
 
+def offline_files(site):
+    """The files the page's offline copy fetches on the first visit, as the build lists them."""
+    with open(os.path.join(site, 'obuk-build.js'), encoding='utf-8') as f:
+        text = f.read()
+    listed = text.split('files: [', 1)[1].split(']', 1)[0]
+    return [line.strip().strip("',") for line in listed.splitlines() if line.strip()]
+
+
 def size_row(name, paths):
     raw = sum(os.path.getsize(p) for p in paths)
     packed = sum(len(gzip.compress(open(p, 'rb').read(), 6)) for p in paths)
@@ -160,11 +168,18 @@ def main():
         size_row('web_download_test_mode (obuk-capture.wasm + .js)',
                  [os.path.join(site, n) for n in ('obuk-capture.wasm', 'obuk-capture.js', 'obuk-capture-worker.js',
                                                   'obuk-virtual.js')])
-        page_files = [n for n in ('index.html', 'obuk.css', 'obuk-page.js', 'obuk-audio.js')
-                      if os.path.exists(os.path.join(site, n))]
-        size_row('web_download_page (html, css, scripts)', [os.path.join(site, n) for n in page_files])
-        size_row('web_download_data (obuk.dat and the modules)',
-                 [os.path.join(site, n) for n in ('obuk.dat', 'tsss.xm', 'gosub2.xm', 'greet.xm')])
+        kept = offline_files(site)
+        data = ('obuk.dat', 'tsss.xm', 'gosub2.xm', 'greet.xm')
+        page_files = [n for n in kept + ['obuk-sw.js', 'obuk-build.js']
+                      if n not in data + ('obuk.wasm', 'obuk.js', 'obuk-capture-worker.js', 'obuk-virtual.js')
+                      and not n.startswith('icons/')]
+        size_row('web_download_page (html, css, scripts, service worker, manifest)',
+                 [os.path.join(site, n) for n in page_files])
+        size_row('web_download_icons (the installed app\'s icons)',
+                 [os.path.join(site, n) for n in kept if n.startswith('icons/')])
+        size_row('web_download_data (obuk.dat and the modules)', [os.path.join(site, n) for n in data])
+        size_row('web_download_first_visit (all the offline copy keeps)',
+                 [os.path.join(site, n) for n in kept + ['obuk-sw.js', 'obuk-build.js']])
 
         gestures, loads = [], []
         for _ in range(runs):

@@ -3,6 +3,7 @@
 enough for the browser to offer installing it, its service worker keeps the build's
 files on the first visit, and with the server gone a reload still plays the menu. A
 new build replaces the copy as a whole."""
+import hashlib
 import json
 import os
 import shutil
@@ -38,6 +39,22 @@ def build_stamp():
     return version, files
 
 
+def on_demand_files():
+    with open(os.path.join(webtest.settings.site, 'obuk-build.js'), encoding='utf-8') as f:
+        text = f.read()
+    block = text.split('onDemand: {', 1)[1].split('}', 1)[0]
+    return {line.split(':')[0].strip().strip("'"): line.split(':')[1].strip().strip("',")
+            for line in block.splitlines() if line.strip()}
+
+
+def cached_files():
+    """The offline copies, by name, with the files each keeps."""
+    return dict(browser.driver.execute_async_script('''
+      const done = arguments[arguments.length - 1];
+      caches.keys().then((names) => Promise.all(names.map((name) => caches.open(name).then((cache) => cache.keys())
+        .then((requests) => [name, requests.map((r) => new URL(r.url).pathname.slice(1))])))).then(done);'''))
+
+
 class Offline(unittest.TestCase):
     def test_the_manifest_names_the_app_and_its_icons(self):
         with open(os.path.join(webtest.settings.site, 'obuk.webmanifest'), encoding='utf-8') as f:
@@ -66,12 +83,10 @@ class Offline(unittest.TestCase):
         browser.open()
         browser.wait_for('return navigator.serviceWorker.controller !== null', 30, 'the service worker')
         browser.wait_for('return caches.keys().then((names) => names.length === 1)', 30, 'one copy')
-        kept = browser.driver.execute_async_script('''
-          const done = arguments[arguments.length - 1];
-          caches.keys().then((names) => Promise.all(names.map((name) => caches.open(name).then((cache) => cache.keys())
-            .then((requests) => [name, requests.map((r) => new URL(r.url).pathname.slice(1))])))).then(done);''')
-        self.assertEqual([name for name, _ in kept], ['obuk-' + version])
-        self.assertEqual(sorted(kept[0][1]), sorted(files))
+        kept = cached_files()
+        self.assertEqual(list(kept), ['obuk-' + version])
+        # The test mode's module is kept too once a page has used it.
+        self.assertEqual(sorted(set(kept['obuk-' + version]) - set(on_demand_files())), sorted(files))
 
     def test_a_reload_without_the_server_plays_the_menu(self):
         browser.open()
@@ -91,6 +106,27 @@ class Offline(unittest.TestCase):
         finally:
             browser.serve()
         self.assertEqual(browser.errors(), [])
+
+    def test_the_test_mode_plays_offline_once_used(self):
+        demand = on_demand_files()
+        self.assertEqual(sorted(demand), ['obuk-capture.js', 'obuk-capture.wasm'])
+        for name, digest in demand.items():
+            with open(os.path.join(webtest.settings.site, name), 'rb') as f:
+                self.assertEqual(hashlib.sha256(f.read()).hexdigest(), digest, name)
+        browser.open()
+        browser.wait_for('return navigator.serviceWorker.controller !== null', 30, 'the service worker')
+        params = [('max-seconds', '3'), ('at', '2.5')]
+        online = webtest.VirtualRun(browser, params)
+        self.assertIsNone(online.error)
+        version, _ = build_stamp()
+        self.assertLessEqual(set(demand), set(cached_files()['obuk-' + version]))
+        browser.stop_serving()
+        try:
+            offline = webtest.VirtualRun(browser, params)
+        finally:
+            browser.serve()
+        self.assertIsNone(offline.error)
+        self.assertEqual((offline.status, offline.console, offline.frames), (online.status, online.console, online.frames))
 
     def test_a_new_build_replaces_the_copy(self):
         version, _ = build_stamp()
