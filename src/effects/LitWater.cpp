@@ -33,7 +33,7 @@ uint16_t ReliefColour(uint8_t l) { return static_cast<uint16_t>(l * 2048 + l * 6
 // position in the first or last row) read 0.
 int32_t ReliefAt(const uint8_t* relief, int32_t i) { return i >= 0 && i < WaterCells ? relief[i] : 0; }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(__wasm_simd128__)
 // Four 32-bit entries base[n + offsets[n]] in the lanes of one register.
 inline __m128i Gather4(const uint32_t* base, const int16_t* offsets) {
   const __m128i a = _mm_cvtsi32_si128(static_cast<int32_t>(base[0 + offsets[0]]));
@@ -148,6 +148,139 @@ OBUK_AVX2 void ShadeLitWaterAvx2(const uint8_t* heights, const uint8_t* relief, 
 }
 #endif
 
+#if defined(__wasm_simd128__)
+namespace {
+
+// Eight 16-bit lanes of slopes as in BuildReliefSlopes.
+inline v128_t Across(v128_t low, v128_t high) {
+  return wasm_i16x8_narrow_i32x4(wasm_i32x4_shr(wasm_i32x4_shl(low, 16), 16), wasm_i32x4_shr(wasm_i32x4_shl(high, 16), 16));
+}
+inline v128_t Down(v128_t low, v128_t high) {
+  return wasm_i16x8_narrow_i32x4(wasm_i32x4_shr(low, 16), wasm_i32x4_shr(high, 16));
+}
+
+inline v128_t DivideBy8Wasm(v128_t v) {
+  return wasm_i16x8_shr(wasm_i16x8_add(v, wasm_v128_and(wasm_i16x8_shr(v, 15), wasm_i16x8_const_splat(7))), 3);
+}
+
+// Cells start + n + offset[n], n = 0..3, wrapped into 0 .. 63,999, as four 32-bit lanes.
+inline v128_t WrappedCellsWasm(v128_t offsets, int32_t start) {
+  const v128_t cells = wasm_i32x4_const_splat(WaterCells);
+  v128_t o = wasm_i32x4_add(offsets, wasm_i32x4_make(start, start + 1, start + 2, start + 3));
+  o = wasm_i32x4_add(o, wasm_v128_and(wasm_i32x4_lt(o, wasm_i32x4_const_splat(0)), cells));
+  return wasm_i32x4_sub(o, wasm_v128_and(wasm_i32x4_ge(o, cells), cells));
+}
+
+inline v128_t Gather4Wasm(const uint32_t* table, v128_t cells) {
+  v128_t v = wasm_v128_load32_zero(table + wasm_i32x4_extract_lane(cells, 0));
+  v = wasm_v128_load32_lane(table + wasm_i32x4_extract_lane(cells, 1), v, 1);
+  v = wasm_v128_load32_lane(table + wasm_i32x4_extract_lane(cells, 2), v, 2);
+  return wasm_v128_load32_lane(table + wasm_i32x4_extract_lane(cells, 3), v, 3);
+}
+
+// Eight bytes of `table` at the eight 16-bit indices of `index`, as eight 16-bit lanes.
+inline v128_t GatherBytes8Wasm(const uint8_t* table, v128_t index) {
+  v128_t v = wasm_v128_load8_lane(table + wasm_u16x8_extract_lane(index, 0), wasm_i64x2_const(0, 0), 0);
+  v = wasm_v128_load8_lane(table + wasm_u16x8_extract_lane(index, 1), v, 1);
+  v = wasm_v128_load8_lane(table + wasm_u16x8_extract_lane(index, 2), v, 2);
+  v = wasm_v128_load8_lane(table + wasm_u16x8_extract_lane(index, 3), v, 3);
+  v = wasm_v128_load8_lane(table + wasm_u16x8_extract_lane(index, 4), v, 4);
+  v = wasm_v128_load8_lane(table + wasm_u16x8_extract_lane(index, 5), v, 5);
+  v = wasm_v128_load8_lane(table + wasm_u16x8_extract_lane(index, 6), v, 6);
+  v = wasm_v128_load8_lane(table + wasm_u16x8_extract_lane(index, 7), v, 7);
+  return wasm_u16x8_extend_low_u8x16(v);
+}
+
+}  // namespace
+
+// The same pixels as the SSE2 path, eight at a time, in three passes over each row.
+// Which groups of eight are displaced, and which read only the dark edges of the light,
+// depends on the water from group to group with no pattern a branch predictor could
+// learn; a browser's engine pays for every mispredicted branch about what a gather
+// costs. So each row first notes its displaced groups in a bit mask and gathers their
+// slopes, then works out every group's light index without a branch (a group reads its
+// slopes from the row's gathered ones or the table by a select), noting the groups that
+// can see light, and last reads the light for those groups only. The loops over mask
+// bits end once per row.
+void ShadeLitWaterWasm(const uint8_t* heights, const uint8_t* relief, const uint32_t* slopes, const uint8_t* light,
+                       uint16_t* frame, int32_t lx, int32_t ly) {
+  constexpr int32_t Groups = Width / 8;
+  constexpr uint64_t AllGroups = ~uint64_t{0} >> (64 - Groups);
+  const v128_t top = wasm_i16x8_const_splat(255);
+  const v128_t waterBase = wasm_i16x8_const_splat(96);
+  const v128_t tint = wasm_i16x8_const_splat(64 + 2048);
+  const bool darkEdges = EdgesDark(light);
+  alignas(16) int16_t offsets[Width];
+  alignas(16) uint32_t displaced[Width];
+  alignas(16) uint16_t indices[Width];
+  alignas(16) uint16_t waters[Width];
+  for (int32_t y = FirstRow; y < EndRow; ++y) {
+    const int32_t row = y * Width;
+    uint64_t moved = 0;
+    for (int32_t g = 0; g < Groups; ++g) {
+      const int32_t j = row + 8 * g;
+      const v128_t h = wasm_u16x8_load8x8(heights + j);
+      const v128_t water =
+          wasm_i16x8_lt(wasm_u16x8_load8x8(relief + j), wasm_i16x8_add(wasm_i16x8_add(h, h), waterBase));
+      const v128_t sx = wasm_v128_and(water, wasm_i16x8_sub(h, wasm_u16x8_load8x8(heights + j + 1)));
+      const v128_t sy = wasm_v128_and(water, wasm_i16x8_sub(h, wasm_u16x8_load8x8(heights + j + Width)));
+      const v128_t offset =
+          wasm_i16x8_add(DivideBy8Wasm(sx), wasm_i16x8_mul(DivideBy8Wasm(sy), wasm_i16x8_const_splat(Width)));
+      wasm_v128_store(offsets + 8 * g, offset);
+      moved |= static_cast<uint64_t>(wasm_v128_any_true(offset)) << g;
+    }
+    for (uint64_t m = moved; m != 0; m &= m - 1) {
+      const int32_t n = 8 * __builtin_ctzll(m);
+      const v128_t offset = wasm_v128_load(offsets + n);
+      wasm_v128_store(displaced + n, Gather4Wasm(slopes, WrappedCellsWasm(wasm_i32x4_extend_low_i16x8(offset), row + n)));
+      wasm_v128_store(displaced + n + 4,
+                      Gather4Wasm(slopes, WrappedCellsWasm(wasm_i32x4_extend_high_i16x8(offset), row + n + 4)));
+    }
+
+    uint64_t lit = 0;
+    const v128_t rowBias = wasm_i16x8_splat(static_cast<int16_t>(128 - y + ly));
+    // 128 + lx less the pixel's column, stepped along the row.
+    v128_t columnBias =
+        wasm_i16x8_sub(wasm_i16x8_splat(static_cast<int16_t>(128 + lx)), wasm_i16x8_make(0, 1, 2, 3, 4, 5, 6, 7));
+    for (int32_t g = 0; g < Groups; ++g) {
+      const int32_t j = row + 8 * g;
+      const v128_t h = wasm_u16x8_load8x8(heights + j);
+      const v128_t water =
+          wasm_i16x8_lt(wasm_u16x8_load8x8(relief + j), wasm_i16x8_add(wasm_i16x8_add(h, h), waterBase));
+      const v128_t sx = wasm_v128_and(water, wasm_i16x8_sub(h, wasm_u16x8_load8x8(heights + j + 1)));
+      const v128_t sy = wasm_v128_and(water, wasm_i16x8_sub(h, wasm_u16x8_load8x8(heights + j + Width)));
+      const uint32_t* s = (moved >> g) & 1 ? displaced + 8 * g : slopes + j;
+      const v128_t low = wasm_v128_load(s);
+      const v128_t high = wasm_v128_load(s + 4);
+      // Coordinates outside 0..255, negative ones too, read 255: as unsigned 16-bit
+      // numbers both lie above 255.
+      const v128_t nx = wasm_u16x8_min(wasm_i16x8_add(wasm_i16x8_sub(Across(low, high), sx), columnBias), top);
+      const v128_t ny = wasm_u16x8_min(wasm_i16x8_add(wasm_i16x8_sub(Down(low, high), sy), rowBias), top);
+      columnBias = wasm_i16x8_sub(columnBias, wasm_i16x8_const_splat(8));
+      wasm_v128_store(indices + 8 * g, wasm_v128_or(wasm_i16x8_shl(ny, 8), nx));
+      wasm_v128_store(waters + 8 * g, water);
+      const v128_t edge = wasm_v128_or(wasm_i16x8_eq(nx, top), wasm_i16x8_eq(ny, top));
+      lit |= static_cast<uint64_t>(!wasm_i16x8_all_true(edge)) << g;
+    }
+
+    // Where every pixel of a group reads row or column 255 of a light map that is dark
+    // there (as the spot light is), the group is black.
+    if (!darkEdges) lit = AllGroups;
+    for (uint64_t m = ~lit & AllGroups; m != 0; m &= m - 1) {
+      wasm_v128_store(frame + row + 8 * __builtin_ctzll(m), wasm_i64x2_const(0, 0));
+    }
+    for (uint64_t m = lit; m != 0; m &= m - 1) {
+      const int32_t n = 8 * __builtin_ctzll(m);
+      const v128_t l = GatherBytes8Wasm(light, wasm_v128_load(indices + n));
+      // Water: blue l, green and red from l >> 1; relief: red l, green 2l, no blue.
+      const v128_t waterColour = wasm_i16x8_add(l, wasm_i16x8_mul(wasm_u16x8_shr(l, 1), tint));
+      const v128_t reliefColour = wasm_i16x8_mul(l, tint);
+      wasm_v128_store(frame + row + n, wasm_v128_bitselect(waterColour, reliefColour, wasm_v128_load(waters + n)));
+    }
+  }
+}
+#endif
+
 void ShadeLitWaterReference(const uint8_t* heights, const uint8_t* relief, const uint8_t* light, uint16_t* frame,
                             int32_t lx, int32_t ly) {
   const uint8_t* h = heights;
@@ -202,7 +335,9 @@ void ShadeLitWater(const uint8_t* heights, const uint8_t* relief, const uint32_t
     return;
   }
 #endif
-#if defined(__SSE2__)
+#if defined(__wasm_simd128__)
+  ShadeLitWaterWasm(heights, relief, slopes, light, frame, lx, ly);
+#elif defined(__SSE2__)
   const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
   const __m128i columnBias = _mm_set1_epi16(static_cast<int16_t>(128 + lx));
   const __m128i waterBase = _mm_set1_epi16(96);

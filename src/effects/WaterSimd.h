@@ -7,6 +7,10 @@
 // check the other path.
 extern bool UseAvx2;
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
