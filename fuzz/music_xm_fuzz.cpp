@@ -62,6 +62,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   WriteFuzzSeed("mod-song-only", TinyModSongOnly());
   WriteFuzzSeed("s3m", TinyS3m());
   WriteFuzzSeed("it", TinyIt());
+  WriteFuzzSeed("it-ping-pong-sustain", TinyItSustained(0xA0, 32, 64));
+  WriteFuzzSeed("it-loop-and-delay", TinyItLoopAndDelay());
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "music/Music.h"
 #include "support/EnvelopeJumpModule.h"
 #include "support/TestSupport.h"
+#include "support/TinyModules.h"
 #include "writers/XmWriter.h"
 
 namespace {
@@ -100,6 +101,70 @@ TEST(MusicXm, EnvelopeJumpsWaitForTheirChannelsFirstInstrument) {
   xmp_end_player(ctx);
   xmp_release_module(ctx);
   xmp_free_context(ctx);
+}
+
+// A module loaded as the kit loads it; nothing if the kit refuses it.
+struct LoadedModule {
+  xmp_context context = xmp_create_context();
+  const xmp_module* mod = nullptr;
+  explicit LoadedModule(std::vector<uint8_t> bytes) {
+    std::vector<XmSyncPoint> syncs;
+    std::string error;
+    if (!LoadModuleBytes(context, bytes, "test", syncs, error)) return;
+    xmp_module_info info;
+    xmp_get_module_info(context, &info);
+    mod = info.mod;
+  }
+  ~LoadedModule() {
+    if (mod) xmp_release_module(context);
+    xmp_free_context(context);
+  }
+  const xmp_event& Event(int32_t pattern, int32_t channel, int32_t row) const {
+    return mod->xxt[mod->xxp[pattern]->index[channel]]->event[row];
+  }
+};
+
+// libxmp plays a sustain loop from the sample's own data, a ping-pong one unrolled to
+// twice its length: where that passes the data (64 frames, more with the sample's own
+// ping-pong loop from 0 to 64 unrolled), the sample loses its sustain loop.
+TEST(MusicLoad, PingPongSustainLoopsThatWouldPassTheDataAreDropped) {
+  struct Case {
+    uint8_t flags;
+    uint32_t begin, end;
+    bool kept;
+  };
+  const Case cases[] = {
+      {0xA0, 32, 64, false},   // ping-pong to the end: read to 96
+      {0xA0, 32, 1000, false}, // the end past the sample is the sample's end
+      {0xA0, 8, 24, true},     // read to 40
+      {0xA0, 0, 32, true},     // read to exactly 64
+      {0xA0, 0, 33, false},    // one frame more
+      {0x20, 32, 64, true},    // a forward sustain loop stays within the loop
+      {0xE0, 32, 64, true},    // the sample's own ping-pong loop holds 64 more
+      {0xA0, 70, 90, true},    // starts past the sample: no sustain loop is played
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << int(c.flags) << std::dec << " " << c.begin << ".." << c.end);
+    const LoadedModule m(TinyItSustained(c.flags, c.begin, c.end));
+    ASSERT_NE(m.mod, nullptr);
+    ASSERT_EQ(m.mod->smp, 1);
+    EXPECT_EQ((m.mod->xxs[0].flg & XMP_SAMPLE_SLOOP) != 0, c.kept);
+    EXPECT_NE(m.mod->xxs[0].flg & XMP_SAMPLE_LOOP, 0);  // the normal loop stays
+  }
+}
+
+// An IT row delay on the row that ends a loop from row 0 would make libxmp read row -1.
+TEST(MusicLoad, RowDelaysOnTheRowThatEndsALoopAreDropped) {
+  const LoadedModule m(TinyItLoopAndDelay());
+  ASSERT_NE(m.mod, nullptr);
+  for (int32_t pattern = 0; pattern < 2; ++pattern) {
+    SCOPED_TRACE(pattern);
+    EXPECT_EQ(m.Event(pattern, 0, 2).fxt, 0);  // SE2 beside the loop's end: gone
+    EXPECT_EQ(m.Event(pattern, 1, 2).fxt, 0x0E);  // the loop stays
+    EXPECT_EQ(m.Event(pattern, 1, 2).fxp, 0x61);
+    EXPECT_EQ(m.Event(pattern, 0, 1).fxt, 0x88);  // SE1 alone stays
+    EXPECT_EQ(m.Event(pattern, 0, 1).fxp, 1);
+  }
 }
 
 }  // namespace

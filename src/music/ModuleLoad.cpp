@@ -34,6 +34,90 @@ void DropLoopsWithoutData(xmp_context context) {
   }
 }
 
+uint32_t ReadU16(const std::vector<uint8_t>& b, size_t at) {
+  return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8;
+}
+uint32_t ReadU32(const std::vector<uint8_t>& b, size_t at) { return ReadU16(b, at) | ReadU16(b, at + 2) << 16; }
+
+// libxmp plays an IT sample's sustain loop with the loop points of a copy of the sample
+// but reads the sample's own data. A ping-pong loop is played unrolled, as far again
+// past its end as it is long, and the sample's own data holds that only for its own
+// ping-pong loop: a ping-pong sustain loop that ends near the sample's end is read past
+// the data. Such a sample keeps its normal loop and loses the sustain loop. libxmp keeps
+// the sustain loop's points to itself, so they are read from the module's sample
+// headers, as its loader reads them.
+void DropSustainLoopsPastTheData(xmp_context context, const std::vector<uint8_t>& bytes) {
+  xmp_module_info info;
+  xmp_get_module_info(context, &info);
+  if (!info.mod || !info.mod->xxs || bytes.size() < 0xC0) return;
+  constexpr uint8_t PingPongSustain = 0x80;
+  const size_t pointers = 0xC0 + ReadU16(bytes, 0x20) + 4 * static_cast<size_t>(ReadU16(bytes, 0x22));
+  const int32_t headers = static_cast<int32_t>(ReadU16(bytes, 0x24));
+  for (int32_t i = 0; i < info.mod->smp; ++i) {
+    xmp_sample& sample = info.mod->xxs[i];
+    if (!(sample.flg & XMP_SAMPLE_SLOOP)) continue;
+    bool fits = false;
+    const size_t pointerAt = pointers + 4 * static_cast<size_t>(i);
+    if (i < headers && pointerAt + 4 <= bytes.size()) {
+      const size_t header = ReadU32(bytes, pointerAt);
+      if (header <= bytes.size() && bytes.size() - header >= 0x48) {
+        // The loop points as the loader keeps them: a start below 0 is 0, an end past
+        // the sample is its end, and a loop of no length is none.
+        const int64_t length = sample.len;
+        const int64_t begin = std::max<int64_t>(static_cast<int32_t>(ReadU32(bytes, header + 0x40)), 0);
+        const int64_t end = std::min<int64_t>(static_cast<int32_t>(ReadU32(bytes, header + 0x44)), length);
+        int64_t unrolled = 0;  // what the sample's data holds past its end for its own ping-pong loop
+        if (sample.flg & XMP_SAMPLE_LOOP_BIDIR) {
+          unrolled = std::max<int64_t>((sample.lpe - sample.lps) - (length - sample.lpe), 0);
+        }
+        fits = begin >= length || begin >= end || !(bytes[header + 0x12] & PingPongSustain) ||
+               end + (end - begin) <= length + unrolled;
+      }
+    }
+    if (!fits) sample.flg &= ~(XMP_SAMPLE_SLOOP | XMP_SAMPLE_SLOOP_BIDIR);
+  }
+}
+
+// libxmp jumps back to a pattern loop's start by putting the row before it, which the
+// end of the row then passes; but an IT row delay (SEx) on the loop's last row holds the
+// row, and for a loop from the first row the player then reads row -1, before the
+// pattern's events. Such a row keeps its loop and loses its delay, which libxmp would
+// have played on the wrong row anyway.
+void DropRowDelaysBesideLoopEnds(xmp_context context) {
+  constexpr uint8_t Extended = 0x0E, RowDelay = 0x88;
+  const auto endsLoop = [](uint8_t effect, uint8_t param) {
+    return effect == Extended && (param >> 4) == 6 && (param & 0x0F) != 0;
+  };
+  xmp_module_info info;
+  xmp_get_module_info(context, &info);
+  if (!info.mod || !info.mod->xxp || !info.mod->xxt) return;
+  const xmp_module& mod = *info.mod;
+  // The event of a channel on a row, or none where its track is shorter.
+  const auto eventAt = [&](const xmp_pattern& pattern, int32_t channel, int32_t row) -> xmp_event* {
+    const int32_t t = pattern.index[channel];
+    if (t < 0 || t >= mod.trk || !mod.xxt[t] || row >= mod.xxt[t]->rows) return nullptr;
+    xmp_event* const events = mod.xxt[t]->event;  // the track's rows follow it in one allocation
+    return &events[row];
+  };
+  for (int32_t p = 0; p < mod.pat; ++p) {
+    if (!mod.xxp[p]) continue;
+    const xmp_pattern& pattern = *mod.xxp[p];
+    for (int32_t row = 0; row < pattern.rows; ++row) {
+      bool loopEnds = false;
+      for (int32_t c = 0; c < mod.chn && !loopEnds; ++c) {
+        const xmp_event* e = eventAt(pattern, c, row);
+        loopEnds = e && (endsLoop(e->fxt, e->fxp) || endsLoop(e->f2t, e->f2p));
+      }
+      if (!loopEnds) continue;
+      for (int32_t c = 0; c < mod.chn; ++c) {
+        xmp_event* e = eventAt(pattern, c, row);
+        if (e && e->fxt == RowDelay) e->fxt = e->fxp = 0;
+        if (e && e->f2t == RowDelay) e->f2t = e->f2p = 0;
+      }
+    }
+  }
+}
+
 // libxmp reads some ninety formats and takes a module for the first one whose test it
 // passes, which need not be the format the kit recognised: bytes with an S3M tag can
 // also pass the test of an exotic Amiga format, whose loader and effects are far less
@@ -83,6 +167,10 @@ bool LoadModuleBytes(xmp_context context, std::vector<uint8_t>& bytes, const cha
     return false;
   }
   DropLoopsWithoutData(context);
+  if (format == ModuleFormat::It) {
+    DropSustainLoopsPastTheData(context, bytes);
+    DropRowDelaysBesideLoopEnds(context);
+  }
   return true;
 }
 

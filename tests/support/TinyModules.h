@@ -4,6 +4,7 @@
 // a pattern break on row 3 (four rows of 0.12 s at speed 6 and 125 BPM), so the song
 // position goes 0, 1, 0, ... every 0.48 s. S3M and IT carry a W effect on row 1, which
 // in those formats is no sync value.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -199,9 +200,41 @@ inline std::vector<uint8_t> TinyIt() {
   return m.b;
 }
 
+// The tiny IT with a sustain loop from `begin` to `end` in its 64-frame sample, added to
+// its sample flags `loopFlags` (0x20 a sustain loop, 0x40 a ping-pong loop, 0x80 a
+// ping-pong sustain loop). Its notes never end, so the sustain loop plays throughout.
+inline std::vector<uint8_t> TinyItSustained(uint8_t loopFlags, uint32_t begin, uint32_t end) {
+  Bytes m(0);
+  m.b = TinyIt();
+  m.b[208 + 18] = static_cast<uint8_t>(0x11 | loopFlags);
+  m.U32(208 + 64, begin);
+  m.U32(208 + 68, end);
+  return m.b;
+}
+
+// The tiny IT whose patterns loop: channel 2 ends a pattern loop from row 0 (SB1) on row
+// 2, where channel 1 delays the row (SE2); row 1 delays itself (SE1) with no loop.
+inline std::vector<uint8_t> TinyItLoopAndDelay() {
+  Bytes m(0);
+  m.b = TinyIt();
+  const std::vector<uint8_t> rows = {0x81, 0x03, 60, 1, 0,        // row 0: C-5, sample 1
+                                     0x81, 0x08, 19, 0xE1, 0,     // row 1: SE1
+                                     0x82, 0x08, 19, 0xB1,        // row 2: SB1 in channel 2,
+                                     0x81, 0x08, 19, 0xE2, 0,     //        SE2 in channel 1
+                                     0x82, 0x08, 3, 0, 0};        // row 3: C00
+  for (int pattern = 0; pattern < 2; ++pattern) {
+    const size_t at = static_cast<size_t>(352 + pattern * 80) + 8;
+    std::fill(m.b.begin() + static_cast<long>(at), m.b.begin() + static_cast<long>(at + 72), 0);
+    std::copy(rows.begin(), rows.end(), m.b.begin() + static_cast<long>(at));
+  }
+  return m.b;
+}
+
 }  // namespace tiny_modules
 
 using tiny_modules::TinyIt;
+using tiny_modules::TinyItLoopAndDelay;
+using tiny_modules::TinyItSustained;
 using tiny_modules::TinyMod;
 using tiny_modules::TinyModCutShort;
 using tiny_modules::TinyModSongOnly;
