@@ -194,14 +194,14 @@ inline v128_t GatherBytes8Wasm(const uint8_t* table, v128_t index) {
 }  // namespace
 
 // The same pixels as the SSE2 path, eight at a time, in three passes over each row.
-// Which groups of eight are displaced, and which read only the dark edges of the light,
-// depends on the water from group to group with no pattern a branch predictor could
-// learn; a browser's engine pays for every mispredicted branch about what a gather
-// costs. So each row first notes its displaced groups in a bit mask and gathers their
-// slopes, then works out every group's light index without a branch (a group reads its
-// slopes from the row's gathered ones or the table by a select), noting the groups that
-// can see light, and last reads the light for those groups only. The loops over mask
-// bits end once per row.
+// Whether a group of eight is displaced, and whether it reads only the dark edges of the
+// light, changes from group to group with the water, in no pattern a branch predictor
+// learns, and a mispredicted branch costs about what the look-ups it skips. So each row
+// first notes its displaced groups in a bit mask and gathers their slopes; then works out
+// every group's light index with no branch (a group takes its slopes from the row's
+// gathered ones or from the table by a select), noting the groups that can see light;
+// and last reads the light for those groups only. The loops over mask bits end once a
+// row.
 void ShadeLitWaterWasm(const uint8_t* heights, const uint8_t* relief, const uint32_t* slopes, const uint8_t* light,
                        uint16_t* frame, int32_t lx, int32_t ly) {
   constexpr int32_t Groups = Width / 8;
