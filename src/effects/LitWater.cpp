@@ -193,15 +193,17 @@ inline v128_t GatherBytes8Wasm(const uint8_t* table, v128_t index) {
 
 }  // namespace
 
-// The same pixels as the SSE2 path, eight at a time, in three passes over each row.
-// Whether a group of eight is displaced, and whether it reads only the dark edges of the
-// light, changes from group to group with the water, in no pattern a branch predictor
-// learns, and a mispredicted branch costs about what the look-ups it skips. So each row
-// first notes its displaced groups in a bit mask and gathers their slopes; then works out
-// every group's light index with no branch (a group takes its slopes from the row's
-// gathered ones or from the table by a select), noting the groups that can see light;
-// and last reads the light for those groups only. The loops over mask bits end once a
-// row.
+// The same pixels as the SSE2 path, eight at a time, in three passes over each row,
+// which hand on what they found through row buffers. Whether a group of eight is
+// displaced, and whether it reads only the dark edges of the light, changes from group
+// to group with the water, in no pattern a branch predictor learns, and a mispredicted
+// branch costs about what the look-ups it skips. So the first pass works out every
+// group's water and the relief's slopes under it (from the relief bytes, which it reads
+// anyway, rather than the slopes table), noting the displaced groups in a bit mask; the
+// displaced groups' slopes are then gathered from the table over theirs; the second pass
+// works out every group's light index with no branch, noting the groups that can see
+// light; and the last reads the light for those groups only. The loops over mask bits
+// end once a row.
 void ShadeLitWaterWasm(const uint8_t* heights, const uint8_t* relief, const uint32_t* slopes, const uint8_t* light,
                        uint16_t* frame, int32_t lx, int32_t ly) {
   constexpr int32_t Groups = Width / 8;
@@ -211,9 +213,10 @@ void ShadeLitWaterWasm(const uint8_t* heights, const uint8_t* relief, const uint
   const v128_t tint = wasm_i16x8_const_splat(64 + 2048);
   const bool darkEdges = EdgesDark(light);
   alignas(16) int16_t offsets[Width];
-  alignas(16) uint32_t displaced[Width];
+  alignas(16) int16_t across[Width], down[Width];
   alignas(16) uint16_t indices[Width];
   alignas(16) uint16_t waters[Width];
+  alignas(16) int16_t waterSlopesX[Width], waterSlopesY[Width];
   for (int32_t y = FirstRow; y < EndRow; ++y) {
     const int32_t row = y * Width;
     uint64_t moved = 0;
@@ -227,14 +230,23 @@ void ShadeLitWaterWasm(const uint8_t* heights, const uint8_t* relief, const uint
       const v128_t offset =
           wasm_i16x8_add(DivideBy8Wasm(sx), wasm_i16x8_mul(DivideBy8Wasm(sy), wasm_i16x8_const_splat(Width)));
       wasm_v128_store(offsets + 8 * g, offset);
+      wasm_v128_store(waterSlopesX + 8 * g, sx);
+      wasm_v128_store(waterSlopesY + 8 * g, sy);
+      wasm_v128_store(waters + 8 * g, water);
+      // The relief's slopes where the group is not displaced, from the relief bytes
+      // themselves, which are at hand: rows 1 to 197 never reach past the relief.
+      wasm_v128_store(across + 8 * g, wasm_i16x8_sub(wasm_u16x8_load8x8(relief + j + 1), wasm_u16x8_load8x8(relief + j - 1)));
+      wasm_v128_store(down + 8 * g,
+                      wasm_i16x8_sub(wasm_u16x8_load8x8(relief + j + Width), wasm_u16x8_load8x8(relief + j - Width)));
       moved |= static_cast<uint64_t>(wasm_v128_any_true(offset)) << g;
     }
     for (uint64_t m = moved; m != 0; m &= m - 1) {
       const int32_t n = 8 * __builtin_ctzll(m);
       const v128_t offset = wasm_v128_load(offsets + n);
-      wasm_v128_store(displaced + n, Gather4Wasm(slopes, WrappedCellsWasm(wasm_i32x4_extend_low_i16x8(offset), row + n)));
-      wasm_v128_store(displaced + n + 4,
-                      Gather4Wasm(slopes, WrappedCellsWasm(wasm_i32x4_extend_high_i16x8(offset), row + n + 4)));
+      const v128_t low = Gather4Wasm(slopes, WrappedCellsWasm(wasm_i32x4_extend_low_i16x8(offset), row + n));
+      const v128_t high = Gather4Wasm(slopes, WrappedCellsWasm(wasm_i32x4_extend_high_i16x8(offset), row + n + 4));
+      wasm_v128_store(across + n, Across(low, high));
+      wasm_v128_store(down + n, Down(low, high));
     }
 
     uint64_t lit = 0;
@@ -243,22 +255,14 @@ void ShadeLitWaterWasm(const uint8_t* heights, const uint8_t* relief, const uint
     v128_t columnBias =
         wasm_i16x8_sub(wasm_i16x8_splat(static_cast<int16_t>(128 + lx)), wasm_i16x8_make(0, 1, 2, 3, 4, 5, 6, 7));
     for (int32_t g = 0; g < Groups; ++g) {
-      const int32_t j = row + 8 * g;
-      const v128_t h = wasm_u16x8_load8x8(heights + j);
-      const v128_t water =
-          wasm_i16x8_lt(wasm_u16x8_load8x8(relief + j), wasm_i16x8_add(wasm_i16x8_add(h, h), waterBase));
-      const v128_t sx = wasm_v128_and(water, wasm_i16x8_sub(h, wasm_u16x8_load8x8(heights + j + 1)));
-      const v128_t sy = wasm_v128_and(water, wasm_i16x8_sub(h, wasm_u16x8_load8x8(heights + j + Width)));
-      const uint32_t* s = (moved >> g) & 1 ? displaced + 8 * g : slopes + j;
-      const v128_t low = wasm_v128_load(s);
-      const v128_t high = wasm_v128_load(s + 4);
+      const v128_t sx = wasm_v128_load(waterSlopesX + 8 * g);
+      const v128_t sy = wasm_v128_load(waterSlopesY + 8 * g);
       // Coordinates outside 0..255, negative ones too, read 255: as unsigned 16-bit
       // numbers both lie above 255.
-      const v128_t nx = wasm_u16x8_min(wasm_i16x8_add(wasm_i16x8_sub(Across(low, high), sx), columnBias), top);
-      const v128_t ny = wasm_u16x8_min(wasm_i16x8_add(wasm_i16x8_sub(Down(low, high), sy), rowBias), top);
+      const v128_t nx = wasm_u16x8_min(wasm_i16x8_add(wasm_i16x8_sub(wasm_v128_load(across + 8 * g), sx), columnBias), top);
+      const v128_t ny = wasm_u16x8_min(wasm_i16x8_add(wasm_i16x8_sub(wasm_v128_load(down + 8 * g), sy), rowBias), top);
       columnBias = wasm_i16x8_sub(columnBias, wasm_i16x8_const_splat(8));
       wasm_v128_store(indices + 8 * g, wasm_v128_or(wasm_i16x8_shl(ny, 8), nx));
-      wasm_v128_store(waters + 8 * g, water);
       const v128_t edge = wasm_v128_or(wasm_i16x8_eq(nx, top), wasm_i16x8_eq(ny, top));
       lit |= static_cast<uint64_t>(!wasm_i16x8_all_true(edge)) << g;
     }
