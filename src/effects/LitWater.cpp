@@ -153,7 +153,8 @@ namespace {
 
 // Eight 16-bit lanes of slopes as in BuildReliefSlopes.
 inline v128_t Across(v128_t low, v128_t high) {
-  return wasm_i16x8_narrow_i32x4(wasm_i32x4_shr(wasm_i32x4_shl(low, 16), 16), wasm_i32x4_shr(wasm_i32x4_shl(high, 16), 16));
+  return wasm_i16x8_narrow_i32x4(wasm_i32x4_shr(wasm_i32x4_shl(low, 16), 16),
+                                 wasm_i32x4_shr(wasm_i32x4_shl(high, 16), 16));
 }
 inline v128_t Down(v128_t low, v128_t high) {
   return wasm_i16x8_narrow_i32x4(wasm_i32x4_shr(low, 16), wasm_i32x4_shr(high, 16));
@@ -235,7 +236,8 @@ void ShadeLitWaterWasm(const uint8_t* heights, const uint8_t* relief, const uint
       wasm_v128_store(waters + 8 * g, water);
       // The relief's slopes where the group is not displaced, from the relief bytes
       // themselves, which are at hand: rows 1 to 197 never reach past the relief.
-      wasm_v128_store(across + 8 * g, wasm_i16x8_sub(wasm_u16x8_load8x8(relief + j + 1), wasm_u16x8_load8x8(relief + j - 1)));
+      wasm_v128_store(across + 8 * g,
+                      wasm_i16x8_sub(wasm_u16x8_load8x8(relief + j + 1), wasm_u16x8_load8x8(relief + j - 1)));
       wasm_v128_store(down + 8 * g,
                       wasm_i16x8_sub(wasm_u16x8_load8x8(relief + j + Width), wasm_u16x8_load8x8(relief + j - Width)));
       moved |= static_cast<uint64_t>(wasm_v128_any_true(offset)) << g;
@@ -259,7 +261,8 @@ void ShadeLitWaterWasm(const uint8_t* heights, const uint8_t* relief, const uint
       const v128_t sy = wasm_v128_load(waterSlopesY + 8 * g);
       // Coordinates outside 0..255, negative ones too, read 255: as unsigned 16-bit
       // numbers both lie above 255.
-      const v128_t nx = wasm_u16x8_min(wasm_i16x8_add(wasm_i16x8_sub(wasm_v128_load(across + 8 * g), sx), columnBias), top);
+      const v128_t nx =
+          wasm_u16x8_min(wasm_i16x8_add(wasm_i16x8_sub(wasm_v128_load(across + 8 * g), sx), columnBias), top);
       const v128_t ny = wasm_u16x8_min(wasm_i16x8_add(wasm_i16x8_sub(wasm_v128_load(down + 8 * g), sy), rowBias), top);
       columnBias = wasm_i16x8_sub(columnBias, wasm_i16x8_const_splat(8));
       wasm_v128_store(indices + 8 * g, wasm_v128_or(wasm_i16x8_shl(ny, 8), nx));
