@@ -81,7 +81,9 @@ function(obuk_web_site)
 
   # The lit water's shading as WebAssembly has it, against its reference: the native
   # tests run it under Node.js (tests/web).
-  add_executable(litwater_shading_check ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/litwater_shading_check.cpp)
+  add_executable(litwater_shading_check ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/litwater_shading_check.cpp
+                                        ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/WaterSupport.cpp)
+  target_include_directories(litwater_shading_check PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_link_libraries(litwater_shading_check PRIVATE obuk_show obuk_platform_virtual obuk_platform_common)
   set_target_properties(litwater_shading_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/checks")
   target_link_options(litwater_shading_check PRIVATE -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/support/EnvelopeJumpModule.h"
+#include "../tests/support/XmFixtures.h"
 #include "../tests/support/TinyModules.h"
 #include "FuzzSupport.h"
 #include "music/ModuleLoad.h"
@@ -26,13 +26,7 @@ std::vector<uint8_t> SeedXm() {
   m.orders = {0, 1, 0};
   m.patterns.resize(2);
   for (XmPattern& p : m.patterns) p.Resize(16, m.channels);
-  XmInstrument instrument;
-  instrument.name = "square";
-  XmSample sample;
-  for (int i = 0; i < 64; ++i) sample.data.push_back(static_cast<int16_t>(i < 32 ? 6000 : -6000));
-  sample.loopType = 2;
-  sample.loopLength = 64;
-  instrument.samples.push_back(sample);
+  XmInstrument instrument = SquareXmInstrument(2);
   instrument.volumeEnvelope.points = {{0, 64}, {8, 32}, {16, 48}};
   instrument.volumeEnvelope.enabled = true;
   instrument.volumeEnvelope.sustain = true;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -25,19 +24,6 @@ struct Relief {
     return slopes.data();
   }
 };
-
-std::vector<uint8_t> SpotLight() {
-  std::vector<uint8_t> light(LitWaterLightBytes, 0);
-  for (int32_t r = 0; r < 256; ++r) {
-    for (int32_t c = 0; c < 256; ++c) {
-      const float x = (c - 128) / 128.0f, y = (r - 128) / 128.0f;
-      float v = 1.0f - std::sqrt(x * x + y * y);
-      if (v < 0) v = 0;
-      light[r * 256 + c] = static_cast<uint8_t>((64 * std::pow(v, 9.0f) + 191 * v) * 0.125f);
-    }
-  }
-  return light;
-}
 
 uint16_t Water(int32_t l) { return static_cast<uint16_t>(l + (l >> 1) * 64 + (l >> 1) * 2048); }
 uint16_t Land(int32_t l) { return static_cast<uint16_t>(l * 2048 + l * 64); }

@@ -6,7 +6,7 @@
 
 #include "music/ModuleLoad.h"
 #include "music/Music.h"
-#include "support/EnvelopeJumpModule.h"
+#include "support/XmFixtures.h"
 #include "support/TestSupport.h"
 #include "support/TinyModules.h"
 #include "writers/XmWriter.h"

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "assets/Archive.h"
+#include "support/XmFixtures.h"
 #include "writers/ArchiveWriter.h"
 
 namespace {
@@ -260,14 +261,7 @@ XmModule ToneModule(int speed, int bpm, int rows, const std::vector<std::tuple<i
   for (int p = 0; p < patterns; ++p) m.orders.push_back(static_cast<uint8_t>(p));
   m.patterns.resize(static_cast<size_t>(patterns));
   for (auto& p : m.patterns) p.Resize(static_cast<uint16_t>(rows), channels);
-  XmInstrument instrument;
-  instrument.name = "square";
-  XmSample sample;
-  for (int i = 0; i < 64; ++i) sample.data.push_back(static_cast<int16_t>(i < 32 ? 6000 : -6000));
-  sample.loopType = 1;
-  sample.loopLength = 64;
-  instrument.samples.push_back(sample);
-  m.instruments.push_back(instrument);
+  m.instruments.push_back(SquareXmInstrument(1));
   m.patterns[0].At(0, 0, channels) = XmCell{49, 1, 0, 0, 0};
   for (auto [pattern, row, channel, value] : syncs) {
     XmCell& cell = m.patterns[static_cast<size_t>(pattern)].At(row, channel, channels);

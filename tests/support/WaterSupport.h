@@ -11,6 +11,10 @@ struct PaddedHeightMap {
   uint8_t* cells();
 };
 
+// A round spot light as the show's light map is, dark at its edges, in a buffer of
+// LitWaterLightBytes.
+std::vector<uint8_t> SpotLight();
+
 // The vector paths this processor can run: AVX2 where it has it, and SSE2.
 std::vector<bool> Avx2Choices();
 

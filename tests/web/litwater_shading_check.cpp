@@ -3,31 +3,17 @@
 // (web_litwater_shading_check). The native test programs check the SSE2 and AVX2
 // paths; this one checks the path only the browser takes. Exits 0 when every case
 // agrees, 1 with a line per failing case otherwise.
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <random>
 #include <vector>
 
 #include "effects/LitWater.h"
+#include "support/WaterSupport.h"
 
 namespace {
 
 constexpr int32_t Pixels = 320 * 200;
-constexpr int32_t Margin = 321;  // before and after the height map, as start-up allocates
-
-std::vector<uint8_t> SpotLight() {
-  std::vector<uint8_t> light(LitWaterLightBytes, 0);
-  for (int32_t r = 0; r < 256; ++r) {
-    for (int32_t c = 0; c < 256; ++c) {
-      const float x = (c - 128) / 128.0f, y = (r - 128) / 128.0f;
-      float v = 1.0f - std::sqrt(x * x + y * y);
-      if (v < 0) v = 0;
-      light[r * 256 + c] = static_cast<uint8_t>((64 * std::pow(v, 9.0f) + 191 * v) * 0.125f);
-    }
-  }
-  return light;
-}
 
 }  // namespace
 
@@ -52,18 +38,18 @@ int main() {
   };
   int32_t failures = 0;
   for (const Case& c : cases) {
-    std::vector<uint8_t> heights(Margin + Pixels + Margin, 0);
+    PaddedHeightMap heights;
     std::vector<uint8_t> relief(Pixels);
     for (int32_t i = 0; i < Pixels; ++i) {
       const int32_t h = height(generator);
-      heights[Margin + i] = static_cast<uint8_t>(c.rough ? h : c.calm ? h % 8 : h % 40);
+      heights.cells()[i] = static_cast<uint8_t>(c.rough ? h : c.calm ? h % 8 : h % 40);
     }
     for (uint8_t& b : relief) b = static_cast<uint8_t>(byte(generator));
     std::vector<uint32_t> slopes(Pixels);
     BuildReliefSlopes(relief.data(), slopes.data());
     std::vector<uint16_t> expected(Pixels, 0x4321), actual(Pixels, 0x4321);
-    ShadeLitWaterReference(heights.data() + Margin, relief.data(), c.light->data(), expected.data(), c.lx, c.ly);
-    ShadeLitWater(heights.data() + Margin, relief.data(), slopes.data(), c.light->data(), actual.data(), c.lx, c.ly);
+    ShadeLitWaterReference(heights.cells(), relief.data(), c.light->data(), expected.data(), c.lx, c.ly);
+    ShadeLitWater(heights.cells(), relief.data(), slopes.data(), c.light->data(), actual.data(), c.lx, c.ly);
     int32_t differ = 0, first = -1;
     for (int32_t i = 0; i < Pixels; ++i) {
       if (expected[i] != actual[i]) {

@@ -1,6 +1,24 @@
 #pragma once
+// XM fixtures for the music kit's tests and the module fuzz target's seeds.
+#include <cstring>
+
+#include "writers/XmWriter.h"
+
+// An instrument "square": one sample of 64 frames of a square wave, looped over all of
+// them (`loopType` 1 forward, 2 ping-pong).
+inline XmInstrument SquareXmInstrument(uint8_t loopType) {
+  XmInstrument instrument;
+  instrument.name = "square";
+  XmSample sample;
+  for (int i = 0; i < 64; ++i) sample.data.push_back(static_cast<int16_t>(i < 32 ? 6000 : -6000));
+  sample.loopType = loopType;
+  sample.loopLength = 64;
+  instrument.samples.push_back(sample);
+  return instrument;
+}
+
 // An XM whose envelope jumps (effect L) come on channels before and after they have an
-// instrument, for the music kit's tests and the module fuzz target's seeds. One pattern
+// instrument. One pattern
 // of eight rows at speed 6, two channels, one instrument with a sustained volume
 // envelope:
 //   channel 0: row 0 L08 alone; row 2 a note of instrument 1 with L04; row 4 L10 alone;
@@ -9,10 +27,6 @@
 //              module lacks, with L03; row 6 L20 alone.
 // It names FastTracker 2 as its tracker, for which libxmp copies that tracker's
 // handling of L, and only then looks at the channel's instrument.
-#include <cstring>
-
-#include "writers/XmWriter.h"
-
 inline std::vector<uint8_t> EnvelopeJumpXm() {
   XmModule m;
   m.name = "envelope jumps";
@@ -20,13 +34,7 @@ inline std::vector<uint8_t> EnvelopeJumpXm() {
   m.orders = {0};
   m.patterns.resize(1);
   m.patterns[0].Resize(8, m.channels);
-  XmInstrument instrument;
-  instrument.name = "square";
-  XmSample sample;
-  for (int i = 0; i < 64; ++i) sample.data.push_back(static_cast<int16_t>(i < 32 ? 6000 : -6000));
-  sample.loopType = 1;
-  sample.loopLength = 64;
-  instrument.samples.push_back(sample);
+  XmInstrument instrument = SquareXmInstrument(1);
   instrument.volumeEnvelope.points = {{0, 64}, {8, 32}, {16, 48}};
   instrument.volumeEnvelope.enabled = true;
   instrument.volumeEnvelope.sustain = true;
