@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "music/ModuleBytes.h"
+
 namespace {
 
 // "an XM", "a MOD", ...
@@ -33,11 +35,6 @@ void DropLoopsWithoutData(xmp_context context) {
                                       XMP_SAMPLE_LOOP_FULL | XMP_SAMPLE_SLOOP | XMP_SAMPLE_SLOOP_BIDIR);
   }
 }
-
-uint32_t ReadU16(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8;
-}
-uint32_t ReadU32(const std::vector<uint8_t>& b, size_t at) { return ReadU16(b, at) | ReadU16(b, at + 2) << 16; }
 
 // libxmp plays an IT sample's sustain loop with the loop points of a copy of the sample
 // but reads the sample's own data. A ping-pong loop is played unrolled, as far again

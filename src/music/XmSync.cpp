@@ -1,13 +1,9 @@
 #include <cstring>
 
+#include "music/ModuleBytes.h"
 #include "music/Music.h"
 
 namespace {
-
-uint32_t ReadU16(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8;
-}
-uint32_t ReadU32(const std::vector<uint8_t>& b, size_t at) { return ReadU16(b, at) | ReadU16(b, at + 2) << 16; }
 
 constexpr char XmMagic[] = "Extended Module: ";
 constexpr size_t XmMagicLength = 17;
