@@ -79,15 +79,18 @@ function(obuk_web_site)
     "SHELL:-sEXPORTED_RUNTIME_METHODS=['FS','MEMFS','callMain']"
     "SHELL:-sEXPORTED_FUNCTIONS=['_main']")
 
-  # The lit water's shading as WebAssembly has it, against its reference: the native
-  # tests run it under Node.js (tests/web).
-  add_executable(litwater_shading_check ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/litwater_shading_check.cpp
-                                        ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/WaterSupport.cpp)
-  target_include_directories(litwater_shading_check PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-  target_link_libraries(litwater_shading_check PRIVATE obuk_show obuk_platform_virtual obuk_platform_common)
-  set_target_properties(litwater_shading_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/checks")
-  target_link_options(litwater_shading_check PRIVATE -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0
-    -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+  # The paths only WebAssembly takes, each against its reference or worked-out values:
+  # the native tests run them under Node.js (tests/web): the lit water's shading, and the
+  # decode of every frame for the page.
+  foreach(check litwater_shading_check pixel_decode_check)
+    add_executable(${check} ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/${check}.cpp
+                            ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/WaterSupport.cpp)
+    target_include_directories(${check} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    target_link_libraries(${check} PRIVATE obuk_show obuk_platform_virtual obuk_platform_common)
+    set_target_properties(${check} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/checks")
+    target_link_options(${check} PRIVATE -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0
+      -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+  endforeach()
 
   # The page, and the data written by the native data builder.
   file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/*)

@@ -14,7 +14,9 @@
 
 const DataFiles = ['obuk.dat', 'tsss.xm', 'gosub2.xm', 'greet.xm'];
 const FramesFolder = '/frames';
-const WavFile = '/obuk.wav';
+const WavName = 'obuk.wav';
+const WavFile = '/' + WavName;
+const SoundRoom = 48 * 1024 * 1024;
 
 // The worker's clock against the epoch, which the page's clock can be compared with.
 function epochNow() {
@@ -117,13 +119,17 @@ async function run(args) {
       end(-1, String(what));
     },
   });
-  // Files grow by doubling, as the whole show's sound does, rather than by an eighth at
-  // a time with a copy each time.
+  // Files grow by doubling rather than by an eighth at a time with a copy each time, and
+  // the sound gets room for the whole show (about 41 MB) at its first write: a copy of
+  // tens of megabytes would otherwise stall the part that happens to be playing, which
+  // the page's frame times would count against that part.
   const memfs = module.MEMFS;
   const expand = memfs.expandFileStorage;
   memfs.expandFileStorage = function (node, capacity) {
     const have = node.contents ? node.contents.length : 0;
-    return expand.call(this, node, capacity > have ? Math.max(capacity, 2 * have) : capacity);
+    if (capacity <= have) return expand.call(this, node, capacity);
+    const room = node.name === WavName ? SoundRoom : 0;
+    return expand.call(this, node, Math.max(capacity, 2 * have, room));
   };
   module.FS.mkdir('/data');
   const files = await data;

@@ -7,6 +7,10 @@
 
 #include "platform/Display.h"
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 namespace {
 
 constexpr Channel None{0, 0};
@@ -236,6 +240,33 @@ void EncodeLoop(const PixelMode& mode, const void* surface, int32_t surfaceForma
   }
 }
 
+#if defined(__wasm_simd128__)
+// RGB565 pixels to 0xRRGGBB eight at a time: each channel is widened to 8 bits in
+// 16-bit lanes (its top bits repeated below it), then green and blue are paired in one
+// lane and red in another, and the two are interleaved into 32-bit pixels. The
+// compiler's own vector code for the plain loop works on four pixels at a time with
+// more steps each. Returns how many pixels it did (a multiple of eight).
+int32_t DecodeRgb565Wasm(const uint8_t* src, int32_t count, uint32_t* screen) {
+  const v128_t topFive = wasm_i16x8_const_splat(0xF8);
+  const v128_t topSix = wasm_i16x8_const_splat(0xFC);
+  const v128_t lowThree = wasm_i16x8_const_splat(7);
+  const v128_t lowTwo = wasm_i16x8_const_splat(3);
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const v128_t p = wasm_v128_load(src + 2 * i);
+    const v128_t r = wasm_v128_or(wasm_v128_and(wasm_u16x8_shr(p, 8), topFive), wasm_u16x8_shr(p, 13));
+    const v128_t g =
+        wasm_v128_or(wasm_v128_and(wasm_u16x8_shr(p, 3), topSix), wasm_v128_and(wasm_u16x8_shr(p, 9), lowTwo));
+    const v128_t b =
+        wasm_v128_or(wasm_v128_and(wasm_i16x8_shl(p, 3), topFive), wasm_v128_and(wasm_u16x8_shr(p, 2), lowThree));
+    const v128_t gb = wasm_v128_or(wasm_i16x8_shl(g, 8), b);
+    wasm_v128_store(screen + i, wasm_i16x8_shuffle(gb, r, 0, 8, 1, 9, 2, 10, 3, 11));
+    wasm_v128_store(screen + i + 4, wasm_i16x8_shuffle(gb, r, 4, 12, 5, 13, 6, 14, 7, 15));
+  }
+  return i;
+}
+#endif
+
 template <int32_t Bytes>
 void DecodeLoop(const PixelMode& mode, const OutputImage& image, uint32_t* screen) {
   const int32_t count = image.width * image.height;
@@ -244,7 +275,11 @@ void DecodeLoop(const PixelMode& mode, const OutputImage& image, uint32_t* scree
     if (IsRgb565Layout(mode)) {
       // The show's own format, every frame: constant shifts, which the compiler turns
       // into vector code.
-      for (int32_t i = 0; i < count; ++i) {
+      int32_t i = 0;
+#if defined(__wasm_simd128__)
+      i = DecodeRgb565Wasm(src, count, screen);
+#endif
+      for (; i < count; ++i) {
         const uint32_t p = ReadPixel16(src + 2 * i);
         const uint32_t r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
         screen[i] = (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
