@@ -14,8 +14,8 @@
 
 const DataFiles = ['obuk.dat', 'tsss.xm', 'gosub2.xm', 'greet.xm'];
 const FramesFolder = '/frames';
-const WavName = 'obuk.wav';
-const WavFile = '/' + WavName;
+const WavFile = '/obuk.wav';
+const BigFile = 1024 * 1024;
 const SoundRoom = 48 * 1024 * 1024;
 
 // The worker's clock against the epoch, which the page's clock can be compared with.
@@ -120,15 +120,16 @@ async function run(args) {
     },
   });
   // Files grow by doubling rather than by an eighth at a time with a copy each time, and
-  // the sound gets room for the whole show (about 41 MB) at its first write: a copy of
-  // tens of megabytes would otherwise stall the part that happens to be playing, which
-  // the page's frame times would count against that part.
+  // a file that passes a megabyte (only the sound does: it is written under a temporary
+  // name and renamed at the end) gets room for the whole show's sound (about 41 MB) at
+  // once: a copy of tens of megabytes would otherwise stall the part that happens to be
+  // playing, which the page's frame times would count against that part.
   const memfs = module.MEMFS;
   const expand = memfs.expandFileStorage;
   memfs.expandFileStorage = function (node, capacity) {
     const have = node.contents ? node.contents.length : 0;
     if (capacity <= have) return expand.call(this, node, capacity);
-    const room = node.name === WavName ? SoundRoom : 0;
+    const room = capacity > BigFile && have < SoundRoom ? SoundRoom : 0;
     return expand.call(this, node, Math.max(capacity, 2 * have, room));
   };
   module.FS.mkdir('/data');
