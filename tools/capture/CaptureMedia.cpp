@@ -356,6 +356,9 @@ bool StartMedia() {
     }
     RememberTempFile(TempFile::Wav, WavFile.temp);
     Sound.wav = ::fdopen(WavFile.fd, "wb");
+    // A tick's sound is 2,520 bytes, more than some C libraries buffer (BUFSIZ is 1,024
+    // in WebAssembly's), so each tick would be a write of its own.
+    if (Sound.wav) std::setvbuf(Sound.wav, nullptr, _IOFBF, 64 * 1024);
     uint8_t header[44];
     WavHeader(header, 0);
     if (!Sound.wav || std::fwrite(header, 1, sizeof header, Sound.wav) != sizeof header) {
