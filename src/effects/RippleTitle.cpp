@@ -14,6 +14,10 @@
 #include "platform/Display.h"
 #include "show/Show.h"
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 namespace {
 
 constexpr int32_t Width = 320;
@@ -55,7 +59,7 @@ void RippleStepReference(const uint8_t* current, uint8_t* previous) {
   }
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(__wasm_simd128__)
 namespace {
 
 // Adds 16 bytes, widened to 16 bits, to two sums of eight lanes.
@@ -148,6 +152,63 @@ bool UseAvx2 = DetectAvx2();
 bool UseAvx2 = false;
 #endif
 
+#if defined(__wasm_simd128__)
+namespace {
+
+// The three-cell sums (a cell and the two beside it) of sixteen cells, widened to two
+// sums of eight lanes, and the sixteen cells themselves.
+inline void RowSums(const uint8_t* c, v128_t& low, v128_t& high, v128_t& cells) {
+  const v128_t left = wasm_v128_load(c - 1);
+  const v128_t right = wasm_v128_load(c + 1);
+  cells = wasm_v128_load(c);
+  low = wasm_i16x8_add(wasm_i16x8_add(wasm_u16x8_extend_low_u8x16(left), wasm_u16x8_extend_low_u8x16(cells)),
+                       wasm_u16x8_extend_low_u8x16(right));
+  high = wasm_i16x8_add(wasm_i16x8_add(wasm_u16x8_extend_high_u8x16(left), wasm_u16x8_extend_high_u8x16(cells)),
+                        wasm_u16x8_extend_high_u8x16(right));
+}
+
+inline v128_t KeepBelowDropWasm(v128_t v) {
+  return wasm_v128_and(v, wasm_v128_and(wasm_i16x8_ge(v, wasm_i16x8_const_splat(0)),
+                                        wasm_i16x8_lt(v, wasm_i16x8_const_splat(DropHeight))));
+}
+
+// Sixteen cells at a time, down each strip of sixteen columns. A cell's eight
+// neighbours are the three-cell sums of the rows above and below and of its own row,
+// less the cell itself; each row's sums serve the rows above and below it too, so they
+// are kept from one step down to the next: three loads a cell rather than eight, which
+// WebAssembly gains from most (a browser may check each load against the memory's
+// size). The cells are addressed as one run of 64,000, as everywhere: the cell before
+// a row's first is the previous row's last.
+void RippleStepWasm(const uint8_t* current, uint8_t* previous) {
+  for (int32_t k = 0; k < Width; k += 16) {
+    v128_t aboveLow, aboveHigh, hereLow, hereHigh, here, unused;
+    RowSums(current + k - Width, aboveLow, aboveHigh, unused);
+    RowSums(current + k, hereLow, hereHigh, here);
+    for (int32_t i = k; i < WaterCells; i += Width) {
+      v128_t belowLow, belowHigh, below;
+      RowSums(current + i + Width, belowLow, belowHigh, below);
+      const v128_t low = wasm_i16x8_sub(wasm_i16x8_add(wasm_i16x8_add(aboveLow, belowLow), hereLow),
+                                        wasm_u16x8_extend_low_u8x16(here));
+      const v128_t high = wasm_i16x8_sub(wasm_i16x8_add(wasm_i16x8_add(aboveHigh, belowHigh), hereHigh),
+                                         wasm_u16x8_extend_high_u8x16(here));
+      const v128_t old = wasm_v128_load(previous + i);
+      const v128_t newLow =
+          KeepBelowDropWasm(wasm_i16x8_sub(wasm_u16x8_shr(low, 2), wasm_u16x8_extend_low_u8x16(old)));
+      const v128_t newHigh =
+          KeepBelowDropWasm(wasm_i16x8_sub(wasm_u16x8_shr(high, 2), wasm_u16x8_extend_high_u8x16(old)));
+      wasm_v128_store(previous + i, wasm_u8x16_narrow_i16x8(newLow, newHigh));
+      aboveLow = hereLow;
+      aboveHigh = hereHigh;
+      hereLow = belowLow;
+      hereHigh = belowHigh;
+      here = below;
+    }
+  }
+}
+
+}  // namespace
+#endif
+
 // (s - 4b) >> 2 equals (s >> 2) - b whenever s >= 4b, and s < 4b is exactly when
 // (s >> 2) < b; so the rule is "q - b if 0 <= q - b < 250, else 0" with q = s >> 2,
 // which fits signed 16-bit lanes, sixteen cells at a time.
@@ -158,7 +219,9 @@ void RippleStep(const uint8_t* current, uint8_t* previous) {
     return;
   }
 #endif
-#if defined(__SSE2__)
+#if defined(__wasm_simd128__)
+  RippleStepWasm(current, previous);
+#elif defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   for (int32_t i = 0; i < WaterCells; i += 16) {
     const uint8_t* c = current + i;
