@@ -205,8 +205,11 @@ inline v128_t GatherBytes8Wasm(const uint8_t* table, v128_t index) {
 // works out every group's light index with no branch, noting the groups that can see
 // light; and the last reads the light for those groups only. The loops over mask bits
 // end once a row.
-void ShadeLitWaterWasm(const uint8_t* heights, const uint8_t* relief, const uint32_t* slopes, const uint8_t* light,
-                       uint16_t* frame, int32_t lx, int32_t ly) {
+// Inlined into each caller, so that one whose tables lie at fixed addresses gets code
+// with those addresses in its look-ups (FixedSlopes).
+[[gnu::always_inline]] inline void ShadeLitWaterWasmRows(const uint8_t* heights, const uint8_t* relief,
+                                                         const uint32_t* slopes, const uint8_t* light,
+                                                         uint16_t* frame, int32_t lx, int32_t ly) {
   constexpr int32_t Groups = Width / 8;
   constexpr uint64_t AllGroups = ~uint64_t{0} >> (64 - Groups);
   const v128_t top = wasm_i16x8_const_splat(255);
@@ -286,6 +289,22 @@ void ShadeLitWaterWasm(const uint8_t* heights, const uint8_t* relief, const uint
     }
   }
 }
+
+void ShadeLitWaterWasm(const uint8_t* heights, const uint8_t* relief, const uint32_t* slopes, const uint8_t* light,
+                       uint16_t* frame, int32_t lx, int32_t ly) {
+  ShadeLitWaterWasmRows(heights, relief, slopes, light, frame, lx, ly);
+}
+
+namespace {
+
+// The part's own copies of its slopes and light, at fixed addresses: a WebAssembly
+// load from a table whose address is a constant carries that address in the
+// instruction, which saves an addition for each of a frame's tens of thousands of
+// look-ups in them (about a tenth of the shading's time).
+alignas(16) uint32_t FixedSlopes[WaterCells];
+alignas(16) uint8_t FixedLight[LitWaterLightBytes];
+
+}  // namespace
 #endif
 
 void ShadeLitWaterReference(const uint8_t* heights, const uint8_t* relief, const uint8_t* light, uint16_t* frame,
@@ -330,12 +349,18 @@ void BuildReliefSlopes(const uint8_t* relief, uint32_t* slopes) {
 // computed in one pass: a relief pixel is a water pixel without displacement and
 // without the water's own slope. The slopes table turns the four relief reads around
 // the displaced position into one read.
+namespace {
+
+// Beyond 4,000 pixels every light coordinate is out of range whether clamped or not
+// (slopes add at most 510); clamping keeps every lane of the vector paths within 16 bits.
+int32_t ClampLightPosition(int32_t n) { return n < -4000 ? -4000 : n > 4000 ? 4000 : n; }
+
+}  // namespace
+
 void ShadeLitWater(const uint8_t* heights, const uint8_t* relief, const uint32_t* slopes, const uint8_t* light,
                    uint16_t* frame, int32_t lx, int32_t ly) {
-  // Beyond 4,000 pixels every light coordinate is out of range whether clamped or not
-  // (slopes add at most 510); clamping keeps every lane within 16 bits.
-  lx = lx < -4000 ? -4000 : lx > 4000 ? 4000 : lx;
-  ly = ly < -4000 ? -4000 : ly > 4000 ? 4000 : ly;
+  lx = ClampLightPosition(lx);
+  ly = ClampLightPosition(ly);
 #if defined(OBUK_HAVE_AVX2_PATHS)
   if (UseAvx2) {
     ShadeLitWaterAvx2(heights, relief, slopes, light, frame, lx, ly);
@@ -422,6 +447,10 @@ void StartLitWater(LitWaterState& state) {
   BuildReliefSlopes(ReliefMap, state.slopes.data());
   state.light.assign(LitWaterLightBytes, 0);
   std::memcpy(state.light.data(), LightMap, 65536);
+#if defined(__wasm_simd128__)
+  std::memcpy(FixedSlopes, state.slopes.data(), sizeof FixedSlopes);
+  std::memcpy(FixedLight, state.light.data(), sizeof FixedLight);
+#endif
 }
 
 // A frame is a call of its own, never inlined into the part's loop: a browser's
@@ -432,7 +461,11 @@ void StartLitWater(LitWaterState& state) {
   RippleStep(WaterHeightMaps.map[state.current], b);
   int32_t lx = 0, ly = 0;
   LitWaterLight(state.p, state.q, lx, ly);
+#if defined(__wasm_simd128__)
+  ShadeLitWaterWasmRows(b, ReliefMap, FixedSlopes, FixedLight, frame, ClampLightPosition(lx), ClampLightPosition(ly));
+#else
   ShadeLitWater(b, ReliefMap, state.slopes.data(), state.light.data(), frame, lx, ly);
+#endif
   state.current = 1 - state.current;
   LitWaterRaindrop(WaterHeightMaps.map[state.current], ReliefMap);
   state.p += 3;
