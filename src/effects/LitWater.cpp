@@ -160,18 +160,6 @@ inline v128_t Down(v128_t low, v128_t high) {
   return wasm_i16x8_narrow_i32x4(wasm_i32x4_shr(low, 16), wasm_i32x4_shr(high, 16));
 }
 
-inline v128_t DivideBy8Wasm(v128_t v) {
-  return wasm_i16x8_shr(wasm_i16x8_add(v, wasm_v128_and(wasm_i16x8_shr(v, 15), wasm_i16x8_const_splat(7))), 3);
-}
-
-// Cells start + n + offset[n], n = 0..3, wrapped into 0 .. 63,999, as four 32-bit lanes.
-inline v128_t WrappedCellsWasm(v128_t offsets, int32_t start) {
-  const v128_t cells = wasm_i32x4_const_splat(WaterCells);
-  v128_t o = wasm_i32x4_add(offsets, wasm_i32x4_make(start, start + 1, start + 2, start + 3));
-  o = wasm_i32x4_add(o, wasm_v128_and(wasm_i32x4_lt(o, wasm_i32x4_const_splat(0)), cells));
-  return wasm_i32x4_sub(o, wasm_v128_and(wasm_i32x4_ge(o, cells), cells));
-}
-
 inline v128_t Gather4Wasm(const uint32_t* table, v128_t cells) {
   v128_t v = wasm_v128_load32_zero(table + wasm_i32x4_extract_lane(cells, 0));
   v = wasm_v128_load32_lane(table + wasm_i32x4_extract_lane(cells, 1), v, 1);

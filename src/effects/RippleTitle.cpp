@@ -248,6 +248,43 @@ void DisplaceBackgroundReference(const uint8_t* heights, const uint16_t* backgro
   for (int32_t i = 0; i < WaterCells; ++i) frame[i] = background[DisplacedOffset(heights, i)];
 }
 
+#if defined(__wasm_simd128__)
+namespace {
+
+// Eight pixels at a time in WebAssembly: the offsets side by side in 16-bit lanes, then
+// the pixels' cells in 32-bit lanes, each read with one lane load from the cell's
+// address as it stands (worked out in the vector rather than one scalar step at a time
+// for each pixel). A displacement is at most 31 columns and 31 rows, so only the first
+// and last 32 rows can reach past either end of the picture.
+void DisplaceBackgroundWasm(const uint8_t* heights, const uint16_t* background, uint16_t* frame) {
+  constexpr int32_t SafeFirst = 32 * Width;
+  constexpr int32_t SafeEnd = (Height - 32) * Width;
+  for (int32_t i = 0; i < WaterCells; i += 8) {
+    const v128_t e = wasm_u16x8_load8x8(heights + i);
+    const v128_t dx = DivideBy8Wasm(wasm_i16x8_sub(e, wasm_u16x8_load8x8(heights + i + 1)));
+    const v128_t dy = DivideBy8Wasm(wasm_i16x8_sub(e, wasm_u16x8_load8x8(heights + i + Width)));
+    const v128_t offset = wasm_i16x8_add(dx, wasm_i16x8_mul(dy, wasm_i16x8_const_splat(Width)));
+    v128_t low = CellsWasm(wasm_i32x4_extend_low_i16x8(offset), i);
+    v128_t high = CellsWasm(wasm_i32x4_extend_high_i16x8(offset), i + 4);
+    if (i < SafeFirst || i >= SafeEnd) {
+      low = WrapCellsWasm(low);
+      high = WrapCellsWasm(high);
+    }
+    v128_t p = wasm_v128_load16_lane(background + wasm_i32x4_extract_lane(low, 0), wasm_i64x2_const(0, 0), 0);
+    p = wasm_v128_load16_lane(background + wasm_i32x4_extract_lane(low, 1), p, 1);
+    p = wasm_v128_load16_lane(background + wasm_i32x4_extract_lane(low, 2), p, 2);
+    p = wasm_v128_load16_lane(background + wasm_i32x4_extract_lane(low, 3), p, 3);
+    p = wasm_v128_load16_lane(background + wasm_i32x4_extract_lane(high, 0), p, 4);
+    p = wasm_v128_load16_lane(background + wasm_i32x4_extract_lane(high, 1), p, 5);
+    p = wasm_v128_load16_lane(background + wasm_i32x4_extract_lane(high, 2), p, 6);
+    p = wasm_v128_load16_lane(background + wasm_i32x4_extract_lane(high, 3), p, 7);
+    wasm_v128_store(frame + i, p);
+  }
+}
+
+}  // namespace
+#endif
+
 // The offsets of eight pixels are worked out side by side in 16-bit lanes; the
 // background is then read pixel by pixel. A displacement is at most 31 columns and 31
 // rows, so only the first and last 32 rows can reach past either end of the picture.
@@ -258,7 +295,9 @@ void DisplaceBackground(const uint8_t* heights, const uint16_t* background, uint
     return;
   }
 #endif
-#if defined(__SSE2__)
+#if defined(__wasm_simd128__)
+  DisplaceBackgroundWasm(heights, background, frame);
+#elif defined(__SSE2__)
   constexpr int32_t SafeFirst = 32 * Width;
   constexpr int32_t SafeEnd = (Height - 32) * Width;
   const __m128i rowStep = _mm_set1_epi16(Width);

@@ -9,6 +9,27 @@ extern bool UseAvx2;
 
 #if defined(__wasm_simd128__)
 #include <wasm_simd128.h>
+
+// Eight signed 16-bit lanes divided by 8, truncated toward zero.
+inline v128_t DivideBy8Wasm(v128_t v) {
+  return wasm_i16x8_shr(wasm_i16x8_add(v, wasm_v128_and(wasm_i16x8_shr(v, 15), wasm_i16x8_const_splat(7))), 3);
+}
+
+// The cells start + n + offsets[n], n = 0..3, as four 32-bit lanes.
+inline v128_t CellsWasm(v128_t offsets, int32_t start) {
+  return wasm_i32x4_add(wasm_i32x4_add(offsets, wasm_i32x4_splat(start)), wasm_i32x4_const(0, 1, 2, 3));
+}
+
+// Four cells wrapped into the 64,000 of a map: a cell before the first counts from the
+// end, one past the last from the start.
+inline v128_t WrapCellsWasm(v128_t cells) {
+  const v128_t count = wasm_i32x4_const_splat(320 * 200);
+  cells = wasm_i32x4_add(cells, wasm_v128_and(wasm_i32x4_lt(cells, wasm_i32x4_const_splat(0)), count));
+  return wasm_i32x4_sub(cells, wasm_v128_and(wasm_i32x4_ge(cells, count), count));
+}
+
+// Cells start + n + offsets[n], n = 0..3, wrapped into 0 .. 63,999.
+inline v128_t WrappedCellsWasm(v128_t offsets, int32_t start) { return WrapCellsWasm(CellsWasm(offsets, start)); }
 #endif
 
 #if defined(__SSE2__)

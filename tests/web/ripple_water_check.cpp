@@ -1,12 +1,13 @@
-// The water's WebAssembly ripple step against the reference, in WebAssembly: the web
-// build compiles this program and the native tests run it under Node.js
-// (web_ripple_step_check). The native test programs check the SSE2 and AVX2 steps;
-// this one checks the step only the browser takes. Exits 0 when every case agrees, 1
-// with a line per failing case otherwise.
+// The water's WebAssembly ripple step and the title's picture seen through the water
+// against their references, in WebAssembly: the web build compiles this program and
+// the native tests run it under Node.js (web_ripple_water_check). The native test
+// programs check the SSE2 and AVX2 paths; this one checks the paths only the browser
+// takes. Exits 0 when every case agrees, 1 with a line per failing case otherwise.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "assets/Tables.h"
 #include "effects/Ripple.h"
@@ -61,6 +62,30 @@ int main() {
       break;
     }
   }
-  std::printf("%s\n", failures == 0 ? "every cell agrees with the reference" : "some cells differ");
+  // The picture through calm, mid and rough water (rough water displaces by up to 31
+  // rows and columns, past both ends of the picture near its first and last rows).
+  for (const int32_t top : {7, 60, 255}) {
+    std::mt19937 generator(static_cast<uint32_t>(top));
+    std::uniform_int_distribution<int32_t> height(0, top), colour(0, 0xFFFF);
+    PaddedHeightMap heights;
+    for (uint8_t& b : heights.bytes) b = static_cast<uint8_t>(height(generator));
+    std::vector<uint16_t> background(WaterCells), expected(WaterCells, 0x1234), actual(WaterCells, 0x1234);
+    for (uint16_t& p : background) p = static_cast<uint16_t>(colour(generator));
+    DisplaceBackgroundReference(heights.cells(), background.data(), expected.data());
+    DisplaceBackground(heights.cells(), background.data(), actual.data());
+    int32_t differ = 0, first = -1;
+    for (int32_t i = 0; i < WaterCells; ++i) {
+      if (expected[i] != actual[i]) {
+        if (first < 0) first = i;
+        ++differ;
+      }
+    }
+    if (differ != 0) {
+      std::printf("water up to %d: %d pixels of the picture differ (the first at row %d, column %d)\n", top, differ,
+                  first / 320, first % 320);
+      ++failures;
+    }
+  }
+  std::printf("%s\n", failures == 0 ? "every cell and pixel agrees with the reference" : "some differ");
   return failures == 0 ? 0 : 1;
 }
