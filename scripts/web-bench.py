@@ -15,9 +15,13 @@ build in the same run, in the table format of scripts/bench.sh:
   pressed the moment the page is ready for one (target: at most 500 ms), and from
   loading the page to that frame.
 
-A target that is missed is marked MISSED on its row.
+The browser's and the native runs take turns, and each ratio is the median of the
+ratios of the turns' two runs: a shared machine's speed swings by half or more over
+seconds, and a turn's two runs meet about the same. Beside a part's ratio is that of its
+fastest browser run to its fastest native run (the least disturbed of each). A target
+that is missed is marked MISSED on its row.
 
-Usage: scripts/web-bench.py SITE_DIR NATIVE_BUILD_DIR [RUNS]
+Usage: scripts/web-bench.py SITE_DIR NATIVE_BUILD_DIR [RUNS]     (RUNS: turns, 5 by default)
 """
 import gzip
 import json
@@ -115,7 +119,7 @@ def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__.strip())
     site, build = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 3
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
     import webtest
     webtest.settings.site = site
     try:
@@ -146,20 +150,23 @@ def main():
         native_parts = {name: statistics.median(p[name] for p in native_runs if name in p) for name in native_runs[-1]}
         row('web_show_virtual', f'{web:.2f}', 's', f'{virtual_seconds / web:.1f} x real time')
         row('native_capture_show', f'{native:.2f}', 's', f'{virtual_seconds / native:.1f} x real time')
-        ratio = web / native
+        ratio = statistics.median(w / n for w, n in zip(web_times, native_times))
         row('web_show_virtual_vs_native', f'{ratio:.2f}', 'x', target_note(ratio, SHOW_TARGET, f'at most {SHOW_TARGET}'))
 
         medians = native_part_frames(build)
         # In the show's order, as the trace has them.
         for name in native_parts:
             key = name.replace(' ', '_')
-            means = [p[name]['meanMs'] for p in web_parts if name in p]
-            if not means:
+            turns = [(p[name]['meanMs'], n[name]) for p, n in zip(web_parts, native_runs) if name in p and name in n]
+            if not turns:
                 continue
-            mean = statistics.median(means)
-            part_ratio = mean / native_parts[name] if native_parts[name] > 0 else 0
+            mean = statistics.median(w for w, _ in turns)
+            part_ratio = statistics.median(w / n if n > 0 else 0 for w, n in turns)
+            fastest_native = min(n for _, n in turns)
+            fastest_ratio = min(w for w, _ in turns) / fastest_native if fastest_native > 0 else 0
             note = f'native {native_parts[name]:.3f} ms, {part_ratio:.2f} x, ' + \
-                target_note(part_ratio, PART_TARGET, f'at most {PART_TARGET}')
+                target_note(part_ratio, PART_TARGET, f'at most {PART_TARGET}') + \
+                f', fastest runs {fastest_ratio:.2f} x'
             if key in medians:
                 note += f'; native median frame {medians[key]:.3f} ms'
             row(f'web_part_frame/{key}', f'{mean:.3f}', 'ms', note)
