@@ -81,8 +81,9 @@ function(obuk_web_site)
 
   # The paths only WebAssembly takes, each against its reference or worked-out values:
   # the native tests run them under Node.js (tests/web): the lit water's shading, the
-  # water's ripple step, and the decode of every frame for the page.
-  foreach(check litwater_shading_check pixel_decode_check ripple_water_check)
+  # water's ripple step and the title's picture through it, the rotozoomer's texel
+  # reads, and the decode of every frame for the page.
+  foreach(check litwater_shading_check pixel_decode_check ripple_water_check roto_layer_check)
     add_executable(${check} ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/${check}.cpp
                             ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/WaterSupport.cpp)
     target_include_directories(${check} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)

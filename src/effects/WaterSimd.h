@@ -39,6 +39,20 @@ inline v128_t WrappedCellsWasm(v128_t offsets, int32_t start) { return WrapCells
 // `index`, as eight 16-bit lanes.
 template <typename Entry>
 inline __m128i GatherWords(const Entry* table, __m128i index) {
+#if defined(__wasm_simd128__)
+  // In WebAssembly each entry goes straight into its lane (a lane load), rather than
+  // through a scalar load and a lane insert.
+  if constexpr (sizeof(Entry) == 2) {
+    v128_t v = wasm_v128_load16_lane(table + wasm_u16x8_extract_lane(index, 0), wasm_i64x2_const(0, 0), 0);
+    v = wasm_v128_load16_lane(table + wasm_u16x8_extract_lane(index, 1), v, 1);
+    v = wasm_v128_load16_lane(table + wasm_u16x8_extract_lane(index, 2), v, 2);
+    v = wasm_v128_load16_lane(table + wasm_u16x8_extract_lane(index, 3), v, 3);
+    v = wasm_v128_load16_lane(table + wasm_u16x8_extract_lane(index, 4), v, 4);
+    v = wasm_v128_load16_lane(table + wasm_u16x8_extract_lane(index, 5), v, 5);
+    v = wasm_v128_load16_lane(table + wasm_u16x8_extract_lane(index, 6), v, 6);
+    return wasm_v128_load16_lane(table + wasm_u16x8_extract_lane(index, 7), v, 7);
+  }
+#endif
   __m128i v = _mm_setzero_si128();
   v = _mm_insert_epi16(v, table[_mm_extract_epi16(index, 0)], 0);
   v = _mm_insert_epi16(v, table[_mm_extract_epi16(index, 1)], 1);
