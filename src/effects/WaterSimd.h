@@ -30,6 +30,14 @@ inline v128_t WrapCellsWasm(v128_t cells) {
 
 // Cells start + n + offsets[n], n = 0..3, wrapped into 0 .. 63,999.
 inline v128_t WrappedCellsWasm(v128_t offsets, int32_t start) { return WrapCellsWasm(CellsWasm(offsets, start)); }
+
+// The address in lane `Lane` of four 32-bit WebAssembly addresses.
+template <int Lane, typename Entry>
+inline const Entry* LaneAddress(v128_t addresses) {
+  static_assert(sizeof(const void*) == sizeof(uint32_t), "32-bit WebAssembly addresses");
+  return reinterpret_cast<const Entry*>(static_cast<uintptr_t>(static_cast<uint32_t>(
+      wasm_i32x4_extract_lane(addresses, Lane))));
+}
 #endif
 
 #if defined(__SSE2__)
@@ -40,17 +48,21 @@ inline v128_t WrappedCellsWasm(v128_t offsets, int32_t start) { return WrapCells
 template <typename Entry>
 inline __m128i GatherWords(const Entry* table, __m128i index) {
 #if defined(__wasm_simd128__)
-  // In WebAssembly each entry goes straight into its lane (a lane load), rather than
-  // through a scalar load and a lane insert.
+  // In WebAssembly the entries' addresses are worked out in the vector, four at a time,
+  // and each entry goes straight into its lane (a lane load), rather than through a
+  // scalar address, a scalar load and a lane insert each.
   if constexpr (sizeof(Entry) == 2) {
-    v128_t v = wasm_v128_load16_lane(table + wasm_u16x8_extract_lane(index, 0), wasm_i64x2_const(0, 0), 0);
-    v = wasm_v128_load16_lane(table + wasm_u16x8_extract_lane(index, 1), v, 1);
-    v = wasm_v128_load16_lane(table + wasm_u16x8_extract_lane(index, 2), v, 2);
-    v = wasm_v128_load16_lane(table + wasm_u16x8_extract_lane(index, 3), v, 3);
-    v = wasm_v128_load16_lane(table + wasm_u16x8_extract_lane(index, 4), v, 4);
-    v = wasm_v128_load16_lane(table + wasm_u16x8_extract_lane(index, 5), v, 5);
-    v = wasm_v128_load16_lane(table + wasm_u16x8_extract_lane(index, 6), v, 6);
-    return wasm_v128_load16_lane(table + wasm_u16x8_extract_lane(index, 7), v, 7);
+    const v128_t base = wasm_i32x4_splat(static_cast<int32_t>(reinterpret_cast<uintptr_t>(table)));
+    const v128_t low = wasm_i32x4_add(wasm_i32x4_shl(wasm_u32x4_extend_low_u16x8(index), 1), base);
+    const v128_t high = wasm_i32x4_add(wasm_i32x4_shl(wasm_u32x4_extend_high_u16x8(index), 1), base);
+    v128_t v = wasm_v128_load16_lane(LaneAddress<0, Entry>(low), wasm_i64x2_const(0, 0), 0);
+    v = wasm_v128_load16_lane(LaneAddress<1, Entry>(low), v, 1);
+    v = wasm_v128_load16_lane(LaneAddress<2, Entry>(low), v, 2);
+    v = wasm_v128_load16_lane(LaneAddress<3, Entry>(low), v, 3);
+    v = wasm_v128_load16_lane(LaneAddress<0, Entry>(high), v, 4);
+    v = wasm_v128_load16_lane(LaneAddress<1, Entry>(high), v, 5);
+    v = wasm_v128_load16_lane(LaneAddress<2, Entry>(high), v, 6);
+    return wasm_v128_load16_lane(LaneAddress<3, Entry>(high), v, 7);
   }
 #endif
   __m128i v = _mm_setzero_si128();
