@@ -17,9 +17,8 @@ build in the same run, in the table format of scripts/bench.sh:
 
 The browser's and the native runs take turns, and each ratio is the median of the
 ratios of the turns' two runs: a shared machine's speed swings by half or more over
-seconds, and a turn's two runs meet about the same. Beside a part's ratio is that of its
-fastest browser run to its fastest native run (the least disturbed of each). A target
-that is missed is marked MISSED on its row.
+seconds, and a turn's two runs meet about the same. A target that is missed is marked
+MISSED on its row.
 
 Usage: scripts/web-bench.py SITE_DIR NATIVE_BUILD_DIR [RUNS]     (RUNS: turns, 5 by default)
 """
@@ -162,11 +161,8 @@ def main():
                 continue
             mean = statistics.median(w for w, _ in turns)
             part_ratio = statistics.median(w / n if n > 0 else 0 for w, n in turns)
-            fastest_native = min(n for _, n in turns)
-            fastest_ratio = min(w for w, _ in turns) / fastest_native if fastest_native > 0 else 0
             note = f'native {native_parts[name]:.3f} ms, {part_ratio:.2f} x, ' + \
-                target_note(part_ratio, PART_TARGET, f'at most {PART_TARGET}') + \
-                f', fastest runs {fastest_ratio:.2f} x'
+                target_note(part_ratio, PART_TARGET, f'at most {PART_TARGET}')
             if key in medians:
                 note += f'; native median frame {medians[key]:.3f} ms'
             row(f'web_part_frame/{key}', f'{mean:.3f}', 'ms', note)
