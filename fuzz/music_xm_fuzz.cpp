@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   WriteFuzzSeed("it", TinyIt());
   WriteFuzzSeed("it-ping-pong-sustain", TinyItSustained(0xA0, 32, 64));
   WriteFuzzSeed("it-loop-and-delay", TinyItLoopAndDelay());
+  WriteFuzzSeed("it-new-note-actions", TinyItNewNoteActions());
   return 0;
 }
 

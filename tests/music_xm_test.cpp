@@ -167,4 +167,30 @@ TEST(MusicLoad, RowDelaysOnTheRowThatEndsALoopAreDropped) {
   }
 }
 
+// Without instruments an IT has no new note actions: the effects that set one are
+// dropped (libxmp would look past its channel table for a channel to continue the old
+// note in), the other instrument functions stay, and the module plays to its end.
+TEST(MusicLoad, NewNoteActionsWithoutInstrumentsAreDropped) {
+  LoadedModule m(TinyItNewNoteActions());
+  ASSERT_NE(m.mod, nullptr);
+  struct Case {
+    int32_t row;
+    uint8_t fxt, fxp;
+  };
+  const Case cases[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0x83, 3}, {4, 0x83, 1}, {5, 0x83, 7}};
+  for (int32_t pattern = 0; pattern < 2; ++pattern) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "pattern " << pattern << " row " << c.row);
+      EXPECT_EQ(m.Event(pattern, 0, c.row).fxt, c.fxt);
+      EXPECT_EQ(m.Event(pattern, 0, c.row).fxp, c.fxp);
+      EXPECT_EQ(m.Event(pattern, 0, c.row).note, 61);  // every row keeps its note (C-5, as libxmp counts)
+    }
+  }
+  ASSERT_EQ(xmp_start_player(m.context, 8000, 0), 0);
+  int32_t frames = 0;
+  while (xmp_play_frame(m.context) == 0 && frames < 2000) ++frames;
+  xmp_end_player(m.context);
+  EXPECT_GT(frames, 12);
+}
+
 }  // namespace

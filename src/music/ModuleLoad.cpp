@@ -115,6 +115,33 @@ void DropRowDelaysBesideLoopEnds(xmp_context context) {
   }
 }
 
+// An IT module without instruments (sample mode) has no new note actions, and libxmp
+// gives its channels no spare ones to move a continuing note to; but the effects that
+// set a channel's new note action (S74 continue, S75 note off, S76 fade) still take
+// effect, and the next note then looks for a spare channel past the end of libxmp's
+// channel table. In sample mode those three effects are dropped; Impulse Tracker plays
+// them only with instruments.
+void DropNewNoteActionsWithoutInstruments(xmp_context context, const std::vector<uint8_t>& bytes) {
+  constexpr uint16_t UsesInstruments = 0x04;
+  constexpr uint8_t InstrumentFunction = 0x83;  // libxmp's number for S7x, x kept as the parameter
+  if (bytes.size() < 0x2E || (ReadU16(bytes, 0x2C) & UsesInstruments)) return;
+  const auto setsNewNoteAction = [](uint8_t effect, uint8_t param) {
+    return effect == InstrumentFunction && param >= 4 && param <= 6;
+  };
+  xmp_module_info info;
+  xmp_get_module_info(context, &info);
+  if (!info.mod || !info.mod->xxt) return;
+  for (int32_t t = 0; t < info.mod->trk; ++t) {
+    xmp_track* const track = info.mod->xxt[t];
+    if (!track) continue;
+    for (int32_t row = 0; row < track->rows; ++row) {
+      xmp_event& e = track->event[row];  // the track's rows follow it in one allocation
+      if (setsNewNoteAction(e.fxt, e.fxp)) e.fxt = e.fxp = 0;
+      if (setsNewNoteAction(e.f2t, e.f2p)) e.f2t = e.f2p = 0;
+    }
+  }
+}
+
 // libxmp reads some ninety formats and takes a module for the first one whose test it
 // passes, which need not be the format the kit recognised: bytes with an S3M tag can
 // also pass the test of an exotic Amiga format, whose loader and effects are far less
@@ -167,6 +194,7 @@ bool LoadModuleBytes(xmp_context context, std::vector<uint8_t>& bytes, const cha
   if (format == ModuleFormat::It) {
     DropSustainLoopsPastTheData(context, bytes);
     DropRowDelaysBesideLoopEnds(context);
+    DropNewNoteActionsWithoutInstruments(context, bytes);
   }
   return true;
 }

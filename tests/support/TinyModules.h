@@ -230,10 +230,31 @@ inline std::vector<uint8_t> TinyItLoopAndDelay() {
   return m.b;
 }
 
+// The tiny IT (no instruments) whose first channel sets its new note action on row 0
+// (S74, continue) and plays notes after it: S75 (note off) on row 1, S76 (fade) on row
+// 2, S73 (cut), S71 (past notes off) and S77 (volume envelope off) on rows 3 to 5, a
+// note on every row.
+inline std::vector<uint8_t> TinyItNewNoteActions() {
+  Bytes m(0);
+  m.b = TinyIt();
+  std::vector<uint8_t> rows;
+  for (uint8_t param : {0x74, 0x75, 0x76, 0x73, 0x71, 0x77}) {
+    const std::vector<uint8_t> row = {0x81, 0x0B, 60, 1, 19, param, 0};  // C-5, sample 1, S7x
+    rows.insert(rows.end(), row.begin(), row.end());
+  }
+  for (int pattern = 0; pattern < 2; ++pattern) {
+    const size_t at = static_cast<size_t>(352 + pattern * 80) + 8;
+    std::fill(m.b.begin() + static_cast<long>(at), m.b.begin() + static_cast<long>(at + 72), 0);
+    std::copy(rows.begin(), rows.end(), m.b.begin() + static_cast<long>(at));
+  }
+  return m.b;
+}
+
 }  // namespace tiny_modules
 
 using tiny_modules::TinyIt;
 using tiny_modules::TinyItLoopAndDelay;
+using tiny_modules::TinyItNewNoteActions;
 using tiny_modules::TinyItSustained;
 using tiny_modules::TinyMod;
 using tiny_modules::TinyModCutShort;
