@@ -192,9 +192,8 @@ inline v128_t GatherBytes8Wasm(const uint8_t* table, v128_t index) {
 // displaced groups' slopes are then gathered from the table over theirs; the second pass
 // works out every group's light index with no branch, noting the groups that can see
 // light; and the last reads the light for those groups only. The loops over mask bits
-// end once a row.
-// Inlined into each caller, so that one whose tables lie at fixed addresses gets code
-// with those addresses in its look-ups (FixedSlopes).
+// end once a row. Inlined into each caller, so that one whose tables lie at fixed
+// addresses gets code with those addresses in its look-ups (FixedSlopes).
 [[gnu::always_inline]] inline void ShadeLitWaterWasmRows(const uint8_t* heights, const uint8_t* relief,
                                                          const uint32_t* slopes, const uint8_t* light,
                                                          uint16_t* frame, int32_t lx, int32_t ly) {
@@ -332,11 +331,6 @@ void BuildReliefSlopes(const uint8_t* relief, uint32_t* slopes) {
   }
 }
 
-// Eight pixels side by side in 16-bit lanes. Water and relief pixels differ only in
-// where the relief's slopes are read (displaced or not) and in the tint, so both are
-// computed in one pass: a relief pixel is a water pixel without displacement and
-// without the water's own slope. The slopes table turns the four relief reads around
-// the displaced position into one read.
 namespace {
 
 // Beyond 4,000 pixels every light coordinate is out of range whether clamped or not
@@ -345,6 +339,11 @@ int32_t ClampLightPosition(int32_t n) { return n < -4000 ? -4000 : n > 4000 ? 40
 
 }  // namespace
 
+// Eight pixels side by side in 16-bit lanes. Water and relief pixels differ only in
+// where the relief's slopes are read (displaced or not) and in the tint, so both are
+// computed in one pass: a relief pixel is a water pixel without displacement and
+// without the water's own slope. The slopes table turns the four relief reads around
+// the displaced position into one read.
 void ShadeLitWater(const uint8_t* heights, const uint8_t* relief, const uint32_t* slopes, const uint8_t* light,
                    uint16_t* frame, int32_t lx, int32_t ly) {
   lx = ClampLightPosition(lx);

@@ -252,13 +252,12 @@ void DisplaceBackgroundReference(const uint8_t* heights, const uint16_t* backgro
 namespace {
 
 // Eight pixels at a time in WebAssembly: the offsets side by side in 16-bit lanes, then
-// the pixels' cells and their addresses in 32-bit lanes (worked out in the vector, not
-// one scalar step at a time for each pixel), each pixel read with one lane load. A displacement is at most 31 columns and 31 rows, so only the first
-// and last 32 rows can reach past either end of the picture.
+// the pixels' cells and their addresses in 32-bit lanes, each pixel read with one lane
+// load. A displacement is at most 31 columns and 31 rows, so only the first and last
+// 32 rows can reach past either end of the picture.
 void DisplaceBackgroundWasm(const uint8_t* heights, const uint16_t* background, uint16_t* frame) {
   constexpr int32_t SafeFirst = 32 * Width;
   constexpr int32_t SafeEnd = (Height - 32) * Width;
-  const v128_t base = wasm_i32x4_splat(static_cast<int32_t>(reinterpret_cast<uintptr_t>(background)));
   for (int32_t i = 0; i < WaterCells; i += 8) {
     const v128_t e = wasm_u16x8_load8x8(heights + i);
     const v128_t dx = DivideBy8Wasm(wasm_i16x8_sub(e, wasm_u16x8_load8x8(heights + i + 1)));
@@ -270,16 +269,7 @@ void DisplaceBackgroundWasm(const uint8_t* heights, const uint16_t* background, 
       low = WrapCellsWasm(low);
       high = WrapCellsWasm(high);
     }
-    low = wasm_i32x4_add(wasm_i32x4_shl(low, 1), base);
-    high = wasm_i32x4_add(wasm_i32x4_shl(high, 1), base);
-    v128_t p = wasm_v128_load16_lane(LaneAddress<0, uint16_t>(low), wasm_i64x2_const(0, 0), 0);
-    p = wasm_v128_load16_lane(LaneAddress<1, uint16_t>(low), p, 1);
-    p = wasm_v128_load16_lane(LaneAddress<2, uint16_t>(low), p, 2);
-    p = wasm_v128_load16_lane(LaneAddress<3, uint16_t>(low), p, 3);
-    p = wasm_v128_load16_lane(LaneAddress<0, uint16_t>(high), p, 4);
-    p = wasm_v128_load16_lane(LaneAddress<1, uint16_t>(high), p, 5);
-    p = wasm_v128_load16_lane(LaneAddress<2, uint16_t>(high), p, 6);
-    p = wasm_v128_load16_lane(LaneAddress<3, uint16_t>(high), p, 7);
+    const v128_t p = LoadWordsWasm(WordAddressesWasm(background, low), WordAddressesWasm(background, high));
     wasm_v128_store(frame + i, p);
   }
 }

@@ -38,6 +38,26 @@ inline const Entry* LaneAddress(v128_t addresses) {
   return reinterpret_cast<const Entry*>(static_cast<uintptr_t>(static_cast<uint32_t>(
       wasm_i32x4_extract_lane(addresses, Lane))));
 }
+
+// The addresses of four entries of a table of 16-bit words, at the four 32-bit indices
+// of `indices`: worked out in the vector rather than one scalar step at a time each.
+inline v128_t WordAddressesWasm(const uint16_t* table, v128_t indices) {
+  const v128_t base = wasm_i32x4_splat(static_cast<int32_t>(reinterpret_cast<uintptr_t>(table)));
+  return wasm_i32x4_add(wasm_i32x4_shl(indices, 1), base);
+}
+
+// The eight 16-bit words at the addresses of `low` and `high`, each read straight into
+// its lane (a lane load) rather than through a scalar load and a lane insert.
+inline v128_t LoadWordsWasm(v128_t low, v128_t high) {
+  v128_t v = wasm_v128_load16_lane(LaneAddress<0, uint16_t>(low), wasm_i64x2_const(0, 0), 0);
+  v = wasm_v128_load16_lane(LaneAddress<1, uint16_t>(low), v, 1);
+  v = wasm_v128_load16_lane(LaneAddress<2, uint16_t>(low), v, 2);
+  v = wasm_v128_load16_lane(LaneAddress<3, uint16_t>(low), v, 3);
+  v = wasm_v128_load16_lane(LaneAddress<0, uint16_t>(high), v, 4);
+  v = wasm_v128_load16_lane(LaneAddress<1, uint16_t>(high), v, 5);
+  v = wasm_v128_load16_lane(LaneAddress<2, uint16_t>(high), v, 6);
+  return wasm_v128_load16_lane(LaneAddress<3, uint16_t>(high), v, 7);
+}
 #endif
 
 #if defined(__SSE2__)
@@ -48,21 +68,11 @@ inline const Entry* LaneAddress(v128_t addresses) {
 template <typename Entry>
 inline __m128i GatherWords(const Entry* table, __m128i index) {
 #if defined(__wasm_simd128__)
-  // In WebAssembly the entries' addresses are worked out in the vector, four at a time,
-  // and each entry goes straight into its lane (a lane load), rather than through a
-  // scalar address, a scalar load and a lane insert each.
+  // In WebAssembly each entry goes straight into its lane, at an address worked out in
+  // the vector.
   if constexpr (sizeof(Entry) == 2) {
-    const v128_t base = wasm_i32x4_splat(static_cast<int32_t>(reinterpret_cast<uintptr_t>(table)));
-    const v128_t low = wasm_i32x4_add(wasm_i32x4_shl(wasm_u32x4_extend_low_u16x8(index), 1), base);
-    const v128_t high = wasm_i32x4_add(wasm_i32x4_shl(wasm_u32x4_extend_high_u16x8(index), 1), base);
-    v128_t v = wasm_v128_load16_lane(LaneAddress<0, Entry>(low), wasm_i64x2_const(0, 0), 0);
-    v = wasm_v128_load16_lane(LaneAddress<1, Entry>(low), v, 1);
-    v = wasm_v128_load16_lane(LaneAddress<2, Entry>(low), v, 2);
-    v = wasm_v128_load16_lane(LaneAddress<3, Entry>(low), v, 3);
-    v = wasm_v128_load16_lane(LaneAddress<0, Entry>(high), v, 4);
-    v = wasm_v128_load16_lane(LaneAddress<1, Entry>(high), v, 5);
-    v = wasm_v128_load16_lane(LaneAddress<2, Entry>(high), v, 6);
-    return wasm_v128_load16_lane(LaneAddress<3, Entry>(high), v, 7);
+    return LoadWordsWasm(WordAddressesWasm(table, wasm_u32x4_extend_low_u16x8(index)),
+                         WordAddressesWasm(table, wasm_u32x4_extend_high_u16x8(index)));
   }
 #endif
   __m128i v = _mm_setzero_si128();
